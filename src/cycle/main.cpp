@@ -1,0 +1,3 @@
+#include "cycle/cycle.h"
+
+int main() { runViduzevaz(); }

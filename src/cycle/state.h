@@ -1,0 +1,54 @@
+// Process-wide state: every value that procedures hand to each other.
+// Zero at process start; touched only by the program's single thread.
+#pragma once
+
+constexpr int MAX_PISTAS = 8;      // lanes the counter supports
+constexpr int MAX_CATEGORIAS = 10; // vehicle categories
+constexpr int MAX_TIME_CONS = 12;  // interval ends per hour at the shortest period (5 min)
+constexpr int FILTRO_SIZE = 256;   // interval filter text, with its terminator
+
+// One lane row of table faixas; only DISTANCIA (cm) is used.
+struct Faixa {
+  int ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO;
+};
+
+// One category row: lengths in cm, min exclusive and max inclusive.
+struct Categoria {
+  int compr_max, compr_min, eixos;
+};
+
+// Configuration.
+extern int idVK;           // equipment identifier, 0 when absent
+extern int nr_pistas;      // lanes in use, at most MAX_PISTAS
+extern int work_w_imgfile; // above 0: IP cameras present
+extern int ipcamativa[MAX_PISTAS];
+extern int TimeAmostra;    // sample period, minutes
+extern Faixa faixas[MAX_PISTAS];
+extern Categoria categoria[MAX_CATEGORIAS];
+extern int p_eixos;        // nonzero: axles are detected
+// Speed correction per band, percent.
+extern int fator_me40, fator_40_60, fator_60_80, fator_80_100, fator_100_120,
+    fator_120_140, fator_ma140;
+
+// Schedule: minute at which the i-th interval of the hour ends.
+extern int myTimeCons[MAX_TIME_CONS];
+
+// Six-field times: day, month, two-digit year, hour, minute, second.
+extern int DtAtual[6]; // the clock at its last reading
+extern int data2[6];   // end of the interval being consolidated
+// Start of the interval being consolidated.
+extern int g_day, g_month, g_year, g_hour, g_min, g_sec;
+
+// Results of one interval, indexed by lane - 1.
+extern int categorias[MAX_PISTAS][10];
+extern int velocidades[MAX_PISTAS][10];
+extern int velocMedia[MAX_PISTAS]; // km/h
+extern int comprMedio[MAX_PISTAS]; // m
+extern int gapMedio[MAX_PISTAS];   // passages per minute
+extern char myGlobalFiltro[FILTRO_SIZE];
+extern int imgfile_created;        // 1 once the picture list was ever created
+extern int imgfile_fresh;          // 1 when the last consolidation created the list
+extern int nrMsg;                  // message number of every record
+
+// Back to the all-zero state of process start (tests).
+void resetState();

@@ -1,0 +1,173 @@
+// Counting of one sample interval: passages read unbuffered, classified and
+// counted per lane into the process-wide results.
+#include "clock/clock.h"
+#include "cycle/state.h"
+#include "db/db.h"
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char *const LISTA_NOME = "sndpct.txt";
+const char *const LISTA_PATH = VKR_CONS_DIR "sndpct.txt";
+
+struct Acumulado {
+  int cont;
+  float somaVel;   // km/h
+  float somaCompr; // m
+};
+
+void printLane(int pista, const Acumulado &a) {
+  const int i = pista - 1;
+  const int *c = categorias[i];
+  const int *v = velocidades[i];
+  std::printf("\n\n[Total passagens pista %d = %d]", pista, a.cont);
+  std::printf("\n[Categorias %d %d %d %d %d %d %d %d %d %d]", c[0], c[1], c[2], c[3], c[4], c[5],
+              c[6], c[7], c[8], c[9]);
+  std::printf("\n[Velocidades %d %d %d %d %d %d %d %d]", v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+              v[7]);
+  std::printf("\n[Velocidade media = %d] [Comprimento medio = %d] [GAP Medio = %d]", velocMedia[i],
+              comprMedio[i], gapMedio[i]);
+}
+
+} // namespace
+
+int consPass(int wait) {
+  Acumulado acc[MAX_PISTAS] = {};
+  std::memset(categorias, 0, sizeof categorias);
+  std::memset(velocidades, 0, sizeof velocidades);
+  imgfile_fresh = 0;
+
+  DbSession s;
+  char inicio[TS_SIZE], fim[TS_SIZE], agora[TS_SIZE], compacto[COMPACT_SIZE];
+  char stmt[512];
+
+  if (wait) {
+    showTimeCons(TimeAmostra, inicio, fim);
+  } else {
+    std::printf("\n\nViduzevazndo passagens anteriores a partir de: ");
+    getRelOlimex(agora);
+    std::snprintf(stmt, sizeof stmt,
+                  "select DATAHORA from passagens where consol=0 and DATAHORA<'%s' "
+                  "order by DATAHORA asc limit 1;",
+                  agora);
+    s.exec(stmt);
+    DbResult res(s.useResult());
+    MYSQL_ROW row = res.next();
+    if (!row || !row[0]) return 0;
+    std::snprintf(agora, sizeof agora, "%s", row[0]);
+    getTimeOldCons(TimeAmostra, agora, inicio, fim);
+  }
+
+  getRelOlimex(agora);
+  cleanStringData(fim, compacto);
+  std::printf("\n\nData Atual = %s", agora);
+  if (!checkEndCons()) return 0;
+
+  char filtro[FILTRO_SIZE];
+  std::snprintf(filtro, sizeof filtro, "DATAHORA>='%s' and DATAHORA<='%s';", inicio, fim);
+  std::snprintf(stmt, sizeof stmt,
+                "select NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file from passagens where consol=0 "
+                "and %s",
+                filtro);
+  std::printf("\nQuery-> %s", stmt);
+  s.exec(stmt);
+  DbResult res(s.useResult());
+  if (!res) {
+    std::printf("\nResultado nulo para a pesquisa (Query) !!!");
+    return 0;
+  }
+
+  FILE *lista = nullptr;
+  if (work_w_imgfile) {
+    lista = std::fopen(LISTA_PATH, "w+");
+    if (lista) {
+      imgfile_created = 1;
+      imgfile_fresh = 1;
+    } else {
+      std::printf("\n\nErro! Impossivel abrir arquivo %s para enviar imagens das passagens!!!!",
+                  LISTA_NOME);
+    }
+  }
+
+  std::printf("\n\nDados:");
+  const int pistas = std::min(nr_pistas, MAX_PISTAS);
+  long linhas = 0;
+  while (MYSQL_ROW row = res.next()) {
+    ++linhas;
+    // A NULL lane or time makes the row unusable; a NULL axle count reads as 0.
+    if (!row[0] || !row[1] || !row[3]) continue;
+    const int pista = atoiDb(row[0]);
+    const int tvel = atoiDb(row[1]);
+    const int eixos = atoiDb(row[2]);
+    const int tocup = atoiDb(row[3]);
+    if (pista < 1 || pista > pistas || tvel < 1 || tocup < 1 || eixos < 0) continue;
+    const int i = pista - 1;
+
+    // DISTANCIA in cm over TVEL in ms gives m/s.
+    const float v = (static_cast<float>(faixas[i].DISTANCIA) / 100) /
+                    (static_cast<float>(tvel) / 1000);
+    const float medida = static_cast<float>(v * 3.6);
+    const float corrigida = calcFactor(medida);
+    acc[i].somaVel += corrigida;
+    // The length comes from the measured speed, not the corrected one.
+    const float compr = (static_cast<float>(tocup) / 1000) * v;
+    acc[i].somaCompr += compr;
+
+    const int cat = classCat(cutToInt(compr * 100), p_eixos ? eixos : 0);
+    categorias[i][cat - 1] += 1;
+    const int classe = classVel(cutToInt(corrigida));
+    // Class 0 (no usable speed) has no column: counted in the lane, not by class.
+    if (classe >= 1) velocidades[i][classe - 1] += 1;
+    acc[i].cont += 1;
+
+    const char *img = row[4];
+    if (lista && ipcamativa[i] && img) {
+      std::fputc('"', lista);
+      std::fputs(img, lista);
+      std::fputs("\"\n", lista);
+      std::printf("\n[Pista %d] [%s]=[Velocidade %.2fkm/h] [Nr Eixos %d] [%s]=[Tamanho %.2fm] "
+                  "[Categoria %d] [Velocidade %d]\n[Arquivo %s] \n",
+                  pista, row[1], corrigida, eixos, row[3], compr, cat, classe, img);
+    } else {
+      std::printf("\n[Pista %d] [%s]=[Velocidade %.2fkm/h] [Nr Eixos %d] [%s]=[Tamanho %.2fm] "
+                  "[Categoria %d] [Velocidade %d] \n",
+                  pista, row[1], corrigida, eixos, row[3], compr, cat, classe);
+    }
+  }
+
+  if (lista) {
+    const bool falhou = std::ferror(lista) != 0;
+    if (std::fclose(lista) != 0 || falhou) {
+      // A cut list must not be sent as this interval's.
+      imgfile_fresh = 0;
+      std::printf("\n\nErro! Falha ao gravar arquivo %s com a lista das imagens!!!!", LISTA_NOME);
+    }
+  }
+
+  int total = 0;
+  for (int pista = 1; pista <= pistas; ++pista) {
+    const int i = pista - 1;
+    const Acumulado &a = acc[i];
+    total += a.cont;
+    velocMedia[i] = (a.cont && a.somaVel != 0.0f) ? cutToInt(a.somaVel / a.cont) : 0;
+    comprMedio[i] = (a.cont && a.somaCompr != 0.0f) ? cutToInt(a.somaCompr / a.cont) : 0;
+    gapMedio[i] = (a.cont && TimeAmostra > 0) ? a.cont / TimeAmostra : 0;
+    printLane(pista, a);
+  }
+  std::snprintf(myGlobalFiltro, sizeof myGlobalFiltro, "%s", filtro);
+
+  res.release();
+  if (total == 0 && linhas > 0) {
+    // Nothing valid to publish: without marking, every later backlog pass would
+    // stop at this interval again.
+    const int marcadas = marcaConsolidadas(s, filtro, false);
+    std::printf("\n\nIntervalo sem passagens validas: %d passagens invalidas marcadas como "
+                "consolidadas!",
+                marcadas);
+  }
+  return total;
+}

@@ -1,0 +1,155 @@
+// Publication of a counted interval, in the order the outside senders rely on:
+// record file, amostras row, FTPfiles row, list copy, marking of the passages.
+#include "clock/clock.h"
+#include "cycle/state.h"
+#include "db/db.h"
+#include "record/record.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const CONS_DIR = VKR_CONS_DIR;
+const char *const FTP_DIR = VKR_FTP_DIR;
+const char *const CONTATO = "Contate a equipe de manutencao de campo: manutencao@example.com\n";
+
+// The directory entry of a new file must survive a power loss as well.
+void syncDir(const char *dir) {
+  int fd = open(dir, O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+} // namespace
+
+int nexistViduzevazcao(const char *name) {
+  char stmt[256];
+  std::snprintf(stmt, sizeof stmt, "select * from amostras where ARQUIVO = '%s' limit 1;", name);
+  DbSession s;
+  s.exec(stmt, "sqlquery SELECT Amostras");
+  DbResult res(s.useResult());
+  if (!res) {
+    // No answer is no proof the name is free: stop rather than register twice.
+    std::fprintf(stderr, "%s\n", "select amostras: no result set");
+    die("sqlquery SELECT Amostras");
+  }
+  if (res.next()) {
+    std::printf("\n\nImpossivel gravar arquivo %s como amostra. O mesmo ja existe!!!", name);
+    return 0;
+  }
+  return 1;
+}
+
+int grava_cons(const char *name, const char *data, int count) {
+  char path[512];
+  int n = std::snprintf(path, sizeof path, "%s%s", CONS_DIR, name);
+  if (n < 0 || n >= static_cast<int>(sizeof path)) return 0;
+  FILE *f = std::fopen(path, "wb");
+  if (!f) return 0;
+  // Keep the first error: later calls may overwrite errno.
+  int erro = 0;
+  const size_t tamanho = count > 0 ? static_cast<size_t>(count) : 0;
+  if (std::fwrite(data, 1, tamanho, f) != tamanho || std::fflush(f) != 0) erro = errno ? errno : EIO;
+  if (!erro && fsync(fileno(f)) != 0) erro = errno;
+  if (std::fclose(f) != 0 && !erro) erro = errno ? errno : EIO;
+  if (erro) {
+    // A cut record must never be registered, nor left for a sender to find.
+    std::printf("\n\nErro ao gravar arquivo %s: %s", path, std::strerror(erro));
+    std::remove(path);
+    return 0;
+  }
+  syncDir(CONS_DIR);
+  return 1;
+}
+
+int ins_FTP_filename(const char *name, const char *dthr_create) {
+  DbSession s;
+  char stmt[256];
+  std::snprintf(stmt, sizeof stmt,
+                "insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) "
+                "values('%s', '%s', ' ', ' ');",
+                name, dthr_create);
+  s.exec(stmt);
+  return 1;
+}
+
+int marcaPassagens() {
+  DbSession s;
+  marcaConsolidadas(s, myGlobalFiltro, true);
+  return 1;
+}
+
+int putAmostra() {
+  char registro[RECORD_SIZE];
+  const int tamanho = formataAmostra(registro, sizeof registro);
+
+  // Interval start, always with zero seconds.
+  char dthr[32], stem[32], nome[48], copia[64];
+  std::snprintf(dthr, sizeof dthr, "20%02d-%02d-%02d %02d:%02d:00", g_year, g_month, g_day,
+                g_hour, g_min);
+  std::snprintf(stem, sizeof stem, "%02d%02d%02d%02d%02d00", g_year, g_month, g_day, g_hour,
+                g_min);
+  const bool imagens = work_w_imgfile && imgfile_created;
+  if (imagens) std::snprintf(copia, sizeof copia, "sndpct_%s.txt", stem);
+  std::snprintf(nome, sizeof nome, "%s.txt", stem);
+
+  if (!nexistViduzevazcao(nome)) {
+    // Already published: what is left of it would otherwise block the backlog.
+    DbSession s;
+    const int marcadas = marcaConsolidadas(s, myGlobalFiltro, false);
+    std::printf("\n\nAmostra %s ja registrada: %d passagens restantes do intervalo marcadas como "
+                "consolidadas!",
+                nome, marcadas);
+    return 0;
+  }
+
+  std::printf("\n\nPreparando para gravar arquivo %s", nome);
+  if (!grava_cons(nome, registro, tamanho)) return 0;
+  std::printf("\n\nBytes a enviar - consolidacao:\n");
+  std::fwrite(registro, 1, static_cast<size_t>(tamanho), stdout);
+
+  {
+    DbSession s;
+    char stmt[256];
+    std::snprintf(stmt, sizeof stmt,
+                  "insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('%s', '%s', 0)", nome,
+                  dthr);
+    s.exec(stmt, "sqlquery INSERT Amostras", true);
+  }
+
+  if (imagens && !imgfile_fresh) {
+    // The list on disk belongs to an earlier interval.
+    std::printf("\nLista de imagens nao criada para este intervalo: nenhuma imagem enviada!");
+  } else if (imagens) {
+    std::printf("\nGravando registro para envio de imagens...");
+    ins_FTP_filename(copia, dthr);
+    std::printf("pronto!!");
+    std::printf("\nGravando arquivo para envio das imagens...");
+    FILE *lista = std::fopen("sndpct.txt", "r");
+    if (!lista) {
+      std::printf("Erro!!!\nImpossivel continuar sem arquivo com lista das imagens! Adeus!!! \n");
+      std::printf("%s", CONTATO);
+    } else {
+      std::printf("pronto!!!\nTransferindo arquivo para envio das imagens...");
+      std::fclose(lista);
+      char cmd[512];
+      std::snprintf(cmd, sizeof cmd, "cp sndpct.txt %s%s", FTP_DIR, copia);
+      std::fflush(stdout);
+      int rc = std::system(cmd);
+      (void)rc; // a failed copy is left to the FTP sender's own checks
+      std::printf("pronto!!!");
+    }
+  }
+
+  std::printf("\nPreparando para marcar passagens como consolidadas...");
+  marcaPassagens();
+  std::printf("... pronto!");
+  return 1;
+}
