@@ -1,1 +1,133 @@
+// The ASCII consolidation record, byte for byte.
+#include "cycle/state.h"
+#include "record/record.h"
+
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char *const WORKED_EXAMPLE =
+    "#0001#0037#06/12/2026#21:45:00#15"
+    "|00#0014,0003,0000,0000,0001,0000,0000,0000,0000,0002#0000,0002,0006,0009,0002,0001,0000,"
+    "0000,0000,0000#0078#0005#0001#0000"
+    "|01#0009,0001,0000,0000,0000,0000,0000,0000,0000,0000#0000,0000,0001,0004,0004,0001,0000,"
+    "0000,0000,0000#0092#0004#0000#0000#";
+
+std::string record() {
+  char buf[RECORD_SIZE];
+  int n = formataAmostra(buf, sizeof buf);
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+struct FormatTest : ::testing::Test {
+  // The worked example's state: two lanes, 6 December 2026 21:45, period 15.
+  void SetUp() override {
+    resetState();
+    nrMsg = 1;
+    idVK = 37;
+    g_day = 6;
+    g_month = 12;
+    g_year = 26;
+    g_hour = 21;
+    g_min = 45;
+    TimeAmostra = 15;
+    nr_pistas = 2;
+    const int cat0[10] = {14, 3, 0, 0, 1, 0, 0, 0, 0, 2}, vel0[10] = {0, 2, 6, 9, 2, 1};
+    const int cat1[10] = {9, 1}, vel1[10] = {0, 0, 1, 4, 4, 1};
+    for (int k = 0; k < 10; ++k) {
+      categorias[0][k] = cat0[k];
+      velocidades[0][k] = vel0[k];
+      categorias[1][k] = cat1[k];
+      velocidades[1][k] = vel1[k];
+    }
+    velocMedia[0] = 78, comprMedio[0] = 5, gapMedio[0] = 1;
+    velocMedia[1] = 92, comprMedio[1] = 4, gapMedio[1] = 0;
+  }
+};
+
+} // namespace
+
+TEST_F(FormatTest, WorkedExample) {
+  std::string r = record();
+  EXPECT_EQ(r, WORKED_EXAMPLE);
+  EXPECT_EQ(r.size(), 280u);
+}
+
+TEST_F(FormatTest, HeaderVariants) {
+  struct {
+    int T, year, id, lanes;
+    const char *header;
+    size_t size;
+  } cases[] = {
+      {5, 26, 37, 2, "#0001#0037#06/12/2026#21:45:00#5|00#", 279},
+      {60, 26, 37, 2, "#0001#0037#06/12/2026#21:45:00#60|00#", 280},
+      {15, 7, 37, 2, "#0001#0037#06/12/2007#21:45:00#15|00#", 280},
+      {15, 26, 0, 2, "#0001#0000#06/12/2026#21:45:00#15|00#", 280},
+      {15, 26, 37, 1, "#0001#0037#06/12/2026#21:45:00#15|00#", 33 + 124},
+      {15, 26, 37, 8, "#0001#0037#06/12/2026#21:45:00#15|00#", 33 + 123 * 8 + 1},
+  };
+  for (auto &c : cases) {
+    TimeAmostra = c.T;
+    g_year = c.year;
+    idVK = c.id;
+    nr_pistas = c.lanes;
+    std::string r = record();
+    EXPECT_EQ(r.substr(0, std::string(c.header).size()), c.header);
+    EXPECT_EQ(r.size(), c.size) << c.header;
+    // Exactly one block per lane, the last one closing the record.
+    size_t blocks = 0;
+    for (char ch : r) blocks += ch == '|';
+    EXPECT_EQ(blocks, static_cast<size_t>(c.lanes));
+    EXPECT_EQ(r.substr(r.size() - 6), "#0000#");
+    EXPECT_EQ(r.find('\n'), std::string::npos);
+  }
+}
+
+TEST_F(FormatTest, OneLaneEndsTheRecord) {
+  nr_pistas = 1;
+  std::string r = record();
+  EXPECT_EQ(r, std::string(WORKED_EXAMPLE).substr(0, 33 + 123) + "#");
+}
+
+TEST_F(FormatTest, WideValuesGrowTheirField) {
+  categorias[0][0] = 12345; // first of its group
+  velocidades[1][3] = 12345; // inside its group
+  std::string expected = WORKED_EXAMPLE;
+  expected.replace(expected.find("#0014,"), 6, "#12345,");
+  expected.replace(expected.find(",0004,0004,0001"), 5, ",12345");
+  EXPECT_EQ(record(), expected);
+}
+
+TEST_F(FormatTest, SecondsComeFromTheStateAndLanesBeyondTheTablesAreNeverRead) {
+  g_sec = 7;
+  EXPECT_NE(record().find("#21:45:07#"), std::string::npos);
+  nr_pistas = 50; // never more than the 8 tables hold
+  std::string r = record();
+  EXPECT_EQ(r.size(), 33u + 123 * 8 + 1);
+  EXPECT_NE(r.find("|07#"), std::string::npos);
+  EXPECT_EQ(r.find("|08#"), std::string::npos);
+}
+
+TEST_F(FormatTest, LargestPossibleRecordFitsAndSmallBuffersAreNotOverrun) {
+  nr_pistas = 8;
+  nrMsg = idVK = g_day = g_month = g_year = g_hour = g_min = g_sec = TimeAmostra = -1;
+  for (int j = 0; j < MAX_PISTAS; ++j) {
+    for (int k = 0; k < 10; ++k) categorias[j][k] = velocidades[j][k] = -1;
+    velocMedia[j] = comprMedio[j] = gapMedio[j] = INT_MIN;
+  }
+  std::string r = record();
+  EXPECT_GT(r.size(), 2047u);
+  EXPECT_LT(r.size(), static_cast<size_t>(RECORD_SIZE));
+  EXPECT_EQ(r.substr(r.size() - 6), "#0000#");
+
+  char small[40];
+  std::memset(small, 'x', sizeof small);
+  int n = formataAmostra(small, 20);
+  EXPECT_EQ(n, 19);
+  EXPECT_EQ(small[19], '\0');
+  EXPECT_EQ(small[20], 'x');
+}
