@@ -1,1 +1,245 @@
+// Counting one interval against a real server: validity, bounds, means, the
+// picture list, the filter text and the console lines.
+#include "clock/clock.h"
+#include "clock/clock_test.h"
+#include "cycle/state.h"
+#include "db/db.h"
+#include "engine/engine.h"
+#include "testdb.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+VKR_USES_DATABASE();
+
+namespace {
+
+time_t at(const char *text) {
+  struct tm t = {};
+  strptime(text, "%Y-%m-%d %H:%M:%S", &t);
+  return timegm(&t);
+}
+
+const std::string LISTA = std::string(VKR_CONS_DIR) + "sndpct.txt";
+
+// Four lanes of 300 cm, period 15, cameras active on lanes 1 and 3.
+struct ConsolidateTest : ::testing::Test {
+  std::string out;
+
+  void SetUp() override {
+    resetState();
+    freshDirs();
+    Config c;
+    c.pistas = 4;
+    c.cameras = {1, 0, 1, 0};
+    load(c);
+  }
+  void TearDown() override { useSystemClock(); }
+
+  void load(const Config &c) {
+    loadConfig(c);
+    nr_pistas = c.pistas;
+    TimeAmostra = c.periodo;
+    work_w_imgfile = c.campres;
+    getCAMpistas();
+    getConfigFx();
+    getConfigCat();
+    getFactors();
+  }
+
+  int run(int wait, const char *clock) {
+    setClockForTest(at(clock));
+    ::testing::internal::CaptureStdout();
+    int n = consPass(wait);
+    std::fflush(stdout);
+    out = ::testing::internal::GetCapturedStdout();
+    return n;
+  }
+};
+
+std::string row(const int *v, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += (i ? " " : "") + std::to_string(v[i]);
+  return s;
+}
+
+} // namespace
+
+TEST_F(ConsolidateTest, BacklogWithNothingToDo) {
+  categorias[2][3] = velocidades[1][1] = 5;
+  addPassagem(1, 100, 2, 150, "a.jpg", "2025-03-14 09:00:00", 1);
+  EXPECT_EQ(run(0, "2025-03-14 12:00:00"), 0);
+  EXPECT_EQ(out, "\n\nViduzevazndo passagens anteriores a partir de: ");
+  EXPECT_EQ(categorias[2][3], 0);
+  EXPECT_EQ(velocidades[1][1], 0);
+}
+
+TEST_F(ConsolidateTest, AnIntervalEndsOnlyAfterItsLastSecond) {
+  addPassagem(1, 100, 2, 150, "a.jpg", "2025-03-14 10:05:00");
+  EXPECT_EQ(run(0, "2025-03-14 10:14:59"), 0);
+  EXPECT_EQ(out, "\n\nViduzevazndo passagens anteriores a partir de: "
+                 "\n\nData Atual = 2025-03-14 10:14:59");
+  EXPECT_EQ(run(0, "2025-03-14 10:15:00"), 1);
+  EXPECT_STREQ(myGlobalFiltro,
+               "DATAHORA>='2025-03-14 10:00:00' and DATAHORA<='2025-03-14 10:14:59';");
+  EXPECT_EQ(sqlInt("select count(*) from passagens where consol=1"), 0) << "counting marks nothing";
+}
+
+TEST_F(ConsolidateTest, ValidityBoundsAndConsoleLines) {
+  work_w_imgfile = 0;
+  addPassagem(1, 100, 2, 150, "before.jpg", "2025-03-14 09:59:59");
+  addPassagem(1, 100, 2, 150, "first.jpg", "2025-03-14 10:00:00");
+  addPassagem(2, 100, 0, 150, "zero-axles.jpg", "2025-03-14 10:07:00");
+  addPassagem(4, 100, 3, 150, "last.jpg", "2025-03-14 10:14:59");
+  addPassagem(1, 100, 2, 150, "after.jpg", "2025-03-14 10:15:00");
+  // Rows that leave no trace: lane 0, lane above nr_pistas, no times, negative axles.
+  addPassagem(0, 100, 2, 150, "bad", "2025-03-14 10:01:00");
+  addPassagem(5, 100, 2, 150, "bad", "2025-03-14 10:01:00");
+  addPassagem(1, 0, 2, 150, "bad", "2025-03-14 10:01:00");
+  addPassagem(1, 100, 2, 0, "bad", "2025-03-14 10:01:00");
+  addPassagem(1, 100, -1, 150, "bad", "2025-03-14 10:01:00");
+  addPassagem(1, 100, 2, 150, "marked", "2025-03-14 10:02:00", 1);
+
+  EXPECT_EQ(run(1, "2025-03-14 10:16:20"), 3);
+  const char *expected =
+      "\n\nData Atual = 2025-03-14 10:16:20"
+      "\nQuery-> select NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file from passagens where consol=0 "
+      "and DATAHORA>='2025-03-14 10:00:00' and DATAHORA<='2025-03-14 10:14:59';"
+      "\n\nDados:"
+      "\n[Pista 1] [100]=[Velocidade 108.00km/h] [Nr Eixos 2] [150]=[Tamanho 4.50m] [Categoria 2] "
+      "[Velocidade 5] \n"
+      "\n[Pista 2] [100]=[Velocidade 108.00km/h] [Nr Eixos 0] [150]=[Tamanho 4.50m] [Categoria 2] "
+      "[Velocidade 5] \n"
+      "\n[Pista 4] [100]=[Velocidade 108.00km/h] [Nr Eixos 3] [150]=[Tamanho 4.50m] [Categoria 2] "
+      "[Velocidade 5] \n"
+      "\n\n[Total passagens pista 1 = 1]\n[Categorias 0 1 0 0 0 0 0 0 0 0]"
+      "\n[Velocidades 0 0 0 0 1 0 0 0]"
+      "\n[Velocidade media = 108] [Comprimento medio = 4] [GAP Medio = 0]"
+      "\n\n[Total passagens pista 2 = 1]\n[Categorias 0 1 0 0 0 0 0 0 0 0]"
+      "\n[Velocidades 0 0 0 0 1 0 0 0]"
+      "\n[Velocidade media = 108] [Comprimento medio = 4] [GAP Medio = 0]"
+      "\n\n[Total passagens pista 3 = 0]\n[Categorias 0 0 0 0 0 0 0 0 0 0]"
+      "\n[Velocidades 0 0 0 0 0 0 0 0]"
+      "\n[Velocidade media = 0] [Comprimento medio = 0] [GAP Medio = 0]"
+      "\n\n[Total passagens pista 4 = 1]\n[Categorias 0 1 0 0 0 0 0 0 0 0]"
+      "\n[Velocidades 0 0 0 0 1 0 0 0]"
+      "\n[Velocidade media = 108] [Comprimento medio = 4] [GAP Medio = 0]";
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(g_hour, 10);
+  EXPECT_EQ(g_min, 0);
+  EXPECT_EQ(readFile(LISTA), "<missing>") << "no cameras: the list is not touched";
+}
+
+TEST_F(ConsolidateTest, MeansGapAndSpeedClassZero) {
+  work_w_imgfile = 0;
+  // Lane 1: 108 km/h and 4.5 m, 90 km/h and 12.0 m: means 99 and 8 (8.25 cut).
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:01:00");
+  addPassagem(1, 120, 2, 480, "", "2025-03-14 10:02:00");
+  // Lane 2: 29 passages give one per minute; lane 3: 14 give 0.
+  for (int i = 0; i < 29; ++i) addPassagem(2, 200, 2, 100, "", "2025-03-14 10:03:00");
+  for (int i = 0; i < 14; ++i) addPassagem(3, 200, 2, 100, "", "2025-03-14 10:03:00");
+  // Lane 4 has no detector spacing: speed 0, class 0, counted in its own lane only.
+  sql("update faixas set DISTANCIA = 0 where id = 4");
+  getConfigFx();
+  addPassagem(4, 100, 2, 150, "", "2025-03-14 10:04:00");
+
+  EXPECT_EQ(run(1, "2025-03-14 10:20:00"), 2 + 29 + 14 + 1);
+  EXPECT_EQ(velocMedia[0], 99);
+  EXPECT_EQ(comprMedio[0], 8);
+  EXPECT_EQ(gapMedio[1], 1);
+  EXPECT_EQ(gapMedio[2], 0);
+  EXPECT_EQ(row(categorias[3], 10), "0 0 0 0 0 0 0 0 0 1");
+  EXPECT_EQ(row(velocidades[3], 10), "0 0 0 0 0 0 0 0 0 0");
+  EXPECT_EQ(velocMedia[3], 0);
+  EXPECT_EQ(comprMedio[3], 0);
+  EXPECT_EQ(row(velocidades[1], 10), "0 29 0 0 0 0 0 0 0 0"); // 54 km/h
+  EXPECT_EQ(row(velocidades[2], 10), "0 14 0 0 0 0 0 0 0 0");
+}
+
+TEST_F(ConsolidateTest, FactorsCorrectSpeedButNotLength) {
+  Config c;
+  c.pistas = 1;
+  c.fatores = {0, 0, 0, 0, 5, 0, 0};
+  load(c);
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:01:00");
+  EXPECT_EQ(run(1, "2025-03-14 10:20:00"), 1);
+  EXPECT_NE(out.find("[Velocidade 113.40km/h] [Nr Eixos 2] [150]=[Tamanho 4.50m]"),
+            std::string::npos);
+  EXPECT_EQ(velocMedia[0], 113);
+}
+
+TEST_F(ConsolidateTest, PictureListHoldsActiveCamerasInRowOrder) {
+  work_w_imgfile = 1;
+  const std::string longName(300, 'p');
+  addPassagem(3, 100, 2, 150, "c3.jpg", "2025-03-14 10:01:00");
+  addPassagem(2, 100, 2, 150, "c2.jpg", "2025-03-14 10:02:00"); // camera inactive
+  addPassagem(1, 100, 2, 150, longName, "2025-03-14 10:03:00");
+  sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA) values"
+      " (1, 100, NULL, 150, NULL, '2025-03-14 10:04:00')");
+  EXPECT_EQ(run(1, "2025-03-14 10:20:00"), 4);
+  EXPECT_EQ(readFile(LISTA), "\"c3.jpg\"\n\"" + longName + "\"\n");
+  EXPECT_EQ(imgfile_created, 1);
+  EXPECT_EQ(imgfile_fresh, 1);
+  EXPECT_NE(out.find("[Categoria 2] [Velocidade 5]\n[Arquivo c3.jpg] \n"), std::string::npos);
+  EXPECT_NE(out.find("[Pista 2] [100]=[Velocidade 108.00km/h] [Nr Eixos 2] [150]=[Tamanho "
+                     "4.50m] [Categoria 2] [Velocidade 5] \n"),
+            std::string::npos);
+  // A NULL axle count reads as 0; a NULL picture writes no line.
+  EXPECT_NE(out.find("[Pista 1] [100]=[Velocidade 108.00km/h] [Nr Eixos 0]"), std::string::npos);
+
+  // The next interval with no camera passage empties the list.
+  addPassagem(2, 100, 2, 150, "c2b.jpg", "2025-03-14 10:16:00");
+  EXPECT_EQ(run(1, "2025-03-14 10:31:00"), 1);
+  EXPECT_EQ(readFile(LISTA), "");
+
+  // A list that cannot be created: the interval is still counted, the list is not fresh.
+  std::remove(LISTA.c_str());
+  ASSERT_EQ(std::system(("mkdir '" + LISTA + "'").c_str()), 0);
+  addPassagem(1, 100, 2, 150, "c1.jpg", "2025-03-14 10:31:00");
+  EXPECT_EQ(run(1, "2025-03-14 10:46:00"), 1);
+  EXPECT_NE(out.find("\n\nErro! Impossivel abrir arquivo sndpct.txt para enviar imagens das "
+                     "passagens!!!!"),
+            std::string::npos);
+  EXPECT_EQ(imgfile_created, 1);
+  EXPECT_EQ(imgfile_fresh, 0);
+}
+
+TEST_F(ConsolidateTest, NullLaneOrTimesMakeARowInvalid) {
+  work_w_imgfile = 0;
+  sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA) values"
+      " (NULL, 100, 2, 150, 'x', '2025-03-14 10:01:00'),"
+      " (1, NULL, 2, 150, 'x', '2025-03-14 10:01:00'),"
+      " (1, 100, 2, NULL, 'x', '2025-03-14 10:01:00'),"
+      " (1, 100, 2, 150, 'ok', '2025-03-14 10:01:00')");
+  EXPECT_EQ(run(1, "2025-03-14 10:20:00"), 1);
+}
+
+TEST_F(ConsolidateTest, IntervalWithoutValidPassagesIsMarkedSoTheBacklogMovesOn) {
+  work_w_imgfile = 0;
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 09:50:00");
+  EXPECT_EQ(run(1, "2025-03-14 10:10:00"), 1);
+  EXPECT_EQ(velocMedia[0], 108);
+  sql("update passagens set consol=1"); // as its publication would
+
+  // Only rows on lane 6 (the purge keeps them, nr_pistas is 4) in the next interval.
+  addPassagem(6, 100, 2, 150, "", "2025-03-14 10:01:00");
+  addPassagem(6, 100, 2, 150, "", "2025-03-14 10:02:00");
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:20:00"); // a later interval
+  EXPECT_EQ(run(0, "2025-03-14 10:40:00"), 0);
+  EXPECT_NE(out.find("\n\nIntervalo sem passagens validas: 2 passagens invalidas marcadas como "
+                     "consolidadas!"),
+            std::string::npos);
+  EXPECT_EQ(velocMedia[0], 0);
+  EXPECT_EQ(comprMedio[0], 0);
+  EXPECT_STREQ(myGlobalFiltro,
+               "DATAHORA>='2025-03-14 10:00:00' and DATAHORA<='2025-03-14 10:14:59';");
+  EXPECT_EQ(sqlInt("select count(*) from passagens where consol=0"), 1);
+
+  // The backlog now reaches past it.
+  EXPECT_EQ(run(0, "2025-03-14 10:40:00"), 1);
+  EXPECT_EQ(g_hour, 10);
+  EXPECT_EQ(g_min, 15);
+}
