@@ -1,1 +1,240 @@
+// Publication of a counted interval: files, rows, statements and marking, with
+// the server's general log showing the statements exactly as sent.
+#include "cycle/state.h"
+#include "record/record.h"
+#include "testdb.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+VKR_USES_DATABASE();
+
+namespace {
+
+const std::string CONS = VKR_CONS_DIR;
+const std::string FTP = VKR_FTP_DIR;
+const char *const LIST = "\"a.jpg\"\n\"b.jpg\"\n";
+
+const char *const RECORD =
+    "#0001#0037#06/12/2026#21:45:00#15"
+    "|00#0014,0003,0000,0000,0001,0000,0000,0000,0000,0002#0000,0002,0006,0009,0002,0001,0000,"
+    "0000,0000,0000#0078#0005#0001#0000"
+    "|01#0009,0001,0000,0000,0000,0000,0000,0000,0000,0000#0000,0000,0001,0004,0004,0001,0000,"
+    "0000,0000,0000#0092#0004#0000#0000#";
+
+void write(const std::string &path, const std::string &content) {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(content.c_str(), f);
+  std::fclose(f);
+}
+
+// The worked example's interval, counted, with cameras and a fresh picture list.
+struct PublishTest : ::testing::Test {
+  std::string out;
+
+  void SetUp() override {
+    resetState();
+    resetDb();
+    freshDirs();
+    ASSERT_EQ(chdir(VKR_CONS_DIR), 0);
+    nrMsg = 1;
+    idVK = 37;
+    g_day = 6, g_month = 12, g_year = 26, g_hour = 21, g_min = 45;
+    TimeAmostra = 15;
+    nr_pistas = 2;
+    const int cat0[10] = {14, 3, 0, 0, 1, 0, 0, 0, 0, 2}, vel0[10] = {0, 2, 6, 9, 2, 1};
+    const int cat1[10] = {9, 1}, vel1[10] = {0, 0, 1, 4, 4, 1};
+    for (int k = 0; k < 10; ++k) {
+      categorias[0][k] = cat0[k], velocidades[0][k] = vel0[k];
+      categorias[1][k] = cat1[k], velocidades[1][k] = vel1[k];
+    }
+    velocMedia[0] = 78, comprMedio[0] = 5, gapMedio[0] = 1;
+    velocMedia[1] = 92, comprMedio[1] = 4, gapMedio[1] = 0;
+    std::snprintf(myGlobalFiltro, sizeof myGlobalFiltro, "%s",
+                  "DATAHORA>='2026-12-06 21:45:00' and DATAHORA<='2026-12-06 21:59:59';");
+    work_w_imgfile = imgfile_created = imgfile_fresh = 1;
+    write(CONS + "sndpct.txt", LIST);
+    addPassagem(1, 100, 2, 150, "a.jpg", "2026-12-06 21:45:00");
+    addPassagem(2, 100, 2, 150, "b.jpg", "2026-12-06 21:59:59");
+    addPassagem(1, 100, 2, 150, "c.jpg", "2026-12-06 22:00:00"); // next interval
+    sql("truncate mysql.general_log; set global log_output='TABLE'; set global general_log=1");
+  }
+  void TearDown() override { sql("set global general_log=0"); }
+
+  int publish() {
+    ::testing::internal::CaptureStdout();
+    int r = putAmostra();
+    std::fflush(stdout);
+    out = ::testing::internal::GetCapturedStdout();
+    return r;
+  }
+
+  // Statements this program sent, in order (the tests' own are left out).
+  std::vector<std::string> statements() {
+    sql("set global general_log=0");
+    std::vector<std::string> v;
+    for (auto &r : sqlRows("select argument from mysql.general_log where command_type='Query'"
+                           " order by event_time")) {
+      const std::string &s = r[0];
+      if (s.rfind("select *", 0) == 0 || s.rfind("insert", 0) == 0 || s.rfind("update", 0) == 0)
+        v.push_back(s);
+    }
+    return v;
+  }
+
+  long long marked() { return sqlInt("select count(*) from passagens where consol=1"); }
+};
+
+} // namespace
+
+TEST_F(PublishTest, WorkedExample) {
+  EXPECT_EQ(publish(), 1);
+  EXPECT_EQ(readFile(CONS + "261206214500.txt"), RECORD);
+  EXPECT_EQ(readFile(FTP + "sndpct_261206214500.txt"), LIST);
+  EXPECT_EQ(sqlRows("select ARQUIVO, DATAHORA, ENVIADO from amostras"),
+            (Rows{{"261206214500.txt", "2026-12-06 21:45:00", "0"}}));
+  EXPECT_EQ(sqlRows("select name, dthr_create, dthr_send_ini, dthr_send_end from FTPfiles"),
+            (Rows{{"sndpct_261206214500.txt", "2026-12-06 21:45:00", " ", " "}}));
+  EXPECT_EQ(marked(), 2);
+  const std::vector<std::string> expected = {
+      "select * from amostras where ARQUIVO = '261206214500.txt' limit 1;",
+      "insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('261206214500.txt', "
+      "'2026-12-06 21:45:00', 0)",
+      "insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) "
+      "values('sndpct_261206214500.txt', '2026-12-06 21:45:00', ' ', ' ');",
+      "update passagens set consol=1 where consol=0 and DATAHORA>='2026-12-06 21:45:00' and "
+      "DATAHORA<='2026-12-06 21:59:59';",
+  };
+  // The server's log drops a final ";"; the marking's own console line shows it.
+  std::vector<std::string> logged = expected;
+  for (auto &q : logged)
+    if (q.back() == ';') q.pop_back();
+  EXPECT_EQ(statements(), logged);
+  EXPECT_EQ(out, std::string("\n\nPreparando para gravar arquivo 261206214500.txt"
+                             "\n\nBytes a enviar - consolidacao:\n") +
+                     RECORD +
+                     "\nGravando registro para envio de imagens...pronto!!"
+                     "\nGravando arquivo para envio das imagens...pronto!!!"
+                     "\nTransferindo arquivo para envio das imagens...pronto!!!"
+                     "\nPreparando para marcar passagens como consolidadas..."
+                     "\nQuery = " + expected[3] + "... pronto!");
+}
+
+TEST_F(PublishTest, NamesAlwaysCarryZeroSeconds) {
+  g_year = 26, g_month = 1, g_day = 5, g_hour = 0, g_min = 0, g_sec = 42;
+  work_w_imgfile = 0;
+  EXPECT_EQ(publish(), 1);
+  EXPECT_EQ(sqlRows("select ARQUIVO, DATAHORA from amostras"),
+            (Rows{{"260105000000.txt", "2026-01-05 00:00:00"}}));
+  EXPECT_NE(readFile(CONS + "260105000000.txt"), "<missing>");
+  EXPECT_EQ(sqlInt("select count(*) from FTPfiles"), 0);
+}
+
+TEST_F(PublishTest, RegisteredIntervalIsRefusedAndItsLeftoversMarked) {
+  sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values "
+      "('261206214500.txt', '2026-12-06 21:45:00', 1)");
+  write(CONS + "261206214500.txt", "published earlier");
+  EXPECT_EQ(publish(), 0);
+  EXPECT_EQ(out, "\n\nImpossivel gravar arquivo 261206214500.txt como amostra. O mesmo ja "
+                 "existe!!!"
+                 "\n\nAmostra 261206214500.txt ja registrada: 2 passagens restantes do intervalo "
+                 "marcadas como consolidadas!");
+  EXPECT_EQ(readFile(CONS + "261206214500.txt"), "published earlier");
+  EXPECT_EQ(sqlRows("select ARQUIVO, ENVIADO from amostras"),
+            (Rows{{"261206214500.txt", "1"}}));
+  EXPECT_EQ(sqlInt("select count(*) from FTPfiles"), 0);
+  EXPECT_EQ(readFile(FTP + "sndpct_261206214500.txt"), "<missing>");
+  EXPECT_EQ(marked(), 2);
+  EXPECT_EQ(sqlInt("select consol from passagens where img_file='c.jpg'"), 0);
+}
+
+TEST_F(PublishTest, UnregisteredFileOfTheSameNameIsOverwritten) {
+  write(CONS + "261206214500.txt", "left by a run that stopped before registering it, longer");
+  EXPECT_EQ(publish(), 1);
+  EXPECT_EQ(readFile(CONS + "261206214500.txt"), RECORD);
+  EXPECT_EQ(sqlInt("select count(*) from amostras"), 1);
+}
+
+TEST_F(PublishTest, RecordFileThatCannotBeWrittenPublishesNothing) {
+  struct {
+    const char *name;
+    const char *setup;    // shell command run in the consolidation directory
+    const char *message;  // expected after "Preparando para gravar arquivo ..."
+  } cases[] = {
+      // Missing directory: refused silently.
+      {"missing directory", "rm -rf \"$PWD\"", ""},
+      // A full disk: the partial file is removed and the failure said.
+      {"disk full", "ln -s /dev/full 261206214500.txt",
+       "\n\nErro ao gravar arquivo " VKR_CONS_DIR "261206214500.txt: No space left on device"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    freshDirs();
+    ASSERT_EQ(chdir(VKR_CONS_DIR), 0);
+    ASSERT_EQ(std::system(c.setup), 0);
+    EXPECT_EQ(publish(), 0);
+    EXPECT_EQ(out, std::string("\n\nPreparando para gravar arquivo 261206214500.txt") + c.message);
+    EXPECT_EQ(sqlInt("select count(*) from amostras"), 0);
+    EXPECT_EQ(sqlInt("select count(*) from FTPfiles"), 0);
+    EXPECT_EQ(marked(), 0);
+    EXPECT_EQ(access((CONS + "261206214500.txt").c_str(), F_OK), -1) << "nothing left behind";
+  }
+}
+
+TEST_F(PublishTest, PictureStepVariants) {
+  struct {
+    const char *name;
+    int created, fresh;
+    bool listInCwd;
+    bool queued, copied;
+    const char *message; // between the record and the marking
+  } cases[] = {
+      {"no list yet in this process", 0, 0, true, false, false, ""},
+      {"list left from an earlier interval", 1, 0, true, false, false,
+       "\nLista de imagens nao criada para este intervalo: nenhuma imagem enviada!"},
+      {"list missing from the working directory", 1, 1, false, true, false,
+       "\nGravando registro para envio de imagens...pronto!!"
+       "\nGravando arquivo para envio das imagens...Erro!!!\nImpossivel continuar sem arquivo com "
+       "lista das imagens! Adeus!!! \nContate a equipe de manutencao de campo: "
+       "manutencao@example.com\n"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    resetDb();
+    freshDirs();
+    addPassagem(1, 100, 2, 150, "a.jpg", "2026-12-06 21:50:00");
+    if (c.listInCwd) write(CONS + "sndpct.txt", LIST);
+    imgfile_created = c.created;
+    imgfile_fresh = c.fresh;
+    EXPECT_EQ(publish(), 1);
+    EXPECT_EQ(sqlInt("select count(*) from FTPfiles"), c.queued ? 1 : 0);
+    EXPECT_EQ(readFile(FTP + "sndpct_261206214500.txt") != "<missing>", c.copied);
+    EXPECT_EQ(marked(), 1);
+    const std::string before = std::string(RECORD) + c.message +
+                               "\nPreparando para marcar passagens como consolidadas...";
+    EXPECT_NE(out.find(before), std::string::npos) << out;
+  }
+}
+
+TEST_F(PublishTest, DatabaseFailuresEndTheProcess) {
+  using ::testing::ExitedWithCode;
+  sql("set global general_log=0; alter table amostras modify ARQUIVO varchar(5) not null");
+  EXPECT_EXIT(putAmostra(), ExitedWithCode(1),
+              "^Data too long for column 'ARQUIVO' at row 1\nsqlquery INSERT Amostras: .*\n$");
+  sql("rename table FTPfiles to FTPfiles_x");
+  EXPECT_EXIT(ins_FTP_filename("x.txt", "2026-12-06 21:45:00"), ExitedWithCode(1),
+              "^Table 'VKR.FTPfiles' doesn't exist\n$");
+  sql("rename table FTPfiles_x to FTPfiles; alter table passagens change consol consolx int");
+  EXPECT_EXIT(marcaPassagens(), ExitedWithCode(1),
+              "^Unknown column 'consol' in '[^']*'\nsqlquery UPDATE Passagens: .*\n$");
+  sql("alter table passagens change consolx consol int not null default 0; drop table amostras");
+  EXPECT_EXIT(nexistViduzevazcao("x.txt"), ExitedWithCode(1),
+              "^Table 'VKR.amostras' doesn't exist\nsqlquery SELECT Amostras: .*\n$");
+  sql("create table amostras (id bigint not null auto_increment primary key, ARQUIVO varchar(64)"
+      " not null, DATAHORA datetime not null, ENVIADO int not null default 0)");
+}
