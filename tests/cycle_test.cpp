@@ -1,1 +1,363 @@
+// The built program under faketime against the private server: start-up, its
+// messages and failure exits, and the whole job from passage rows to records.
+#include "program.h"
+#include "testdb.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+VKR_USES_DATABASE();
+
+namespace {
+
+const char *const BANNER =
+    "*************************************************************\n"
+    "* Programa ViduzevazVKR versao 1.2 - 28/11/2017             *\n"
+    "*                       versao 1.3 - 08/01/2018             *\n"
+    "*                       versao 1.5 - 12/01/2018             *\n"
+    "*                       versao 1.6 - 17/01/2018             *\n"
+    "*                       versao 1.7 - 23/01/2018             *\n"
+    "*                       versao 1.9 - 29/01/2018             *\n"
+    "*                       versao 2.1 - 11/04/2018             *\n"
+    "*                       versao 3.0 - 14/10/2019             *\n"
+    "*                       versao 3.1 - 13/11/2019             *\n"
+    "*                     versao 3.5.2 - 16/08/2021             *\n"
+    "*                     versao 3.6.0 - 05/01/2025             *\n"
+    "*                                                           *\n"
+    "* Viduzevaz passagens - user: ruvendo                       *\n"
+    "*                                                           *\n"
+    "* Arquivo de consolidacao no formato ASCII                  *\n"
+    "*                                                           *\n";
+
+const char *const NO_DATA = "\n\nSem dados!!! Aguardando tempo da proxima consolidacao!\n\n";
+
+struct CycleTest : ::testing::Test {
+  void SetUp() override { freshDirs(); }
+};
+
+} // namespace
+
+TEST_F(CycleTest, StartUpAndFirstPass) {
+  loadConfig(Config{});
+  addPassagem(9, 100, 2, 150, "", "2025-03-14 09:00:00"); // purged
+  ::Run r = runProgram("2025-03-14 10:20:00", 50, 20, NO_DATA);
+  const std::string expected =
+      std::string(BANNER) +
+      "* Responsavel: equipe de manutencao de campo                *\n"
+      "* Contato: manutencao@example.com                           *\n"
+      "*************************************************************\n"
+      "\n"
+      "\nLe configs..."
+      "\n\nIDVK = 37"
+      "\n\nNR Faixas/Pistas: 2"
+      "\n\nVerificando presenca de cameras IP...nao presentes!!!"
+      "\n\nLimpando erros e inconsistencias na tabela de passagens... pronto! ...1 linhas removidas!"
+      "\n\nPeriodo das amostras (m): 15 30 45 60 "
+      "\n\nConfiguracao das faixas lida com sucesso!!"
+      "\n\nConfiguracao das categorias lida com sucesso!!"
+      "\n\nTempo da amostra = 15"
+      "\n\nQuantidade de amostras a consolidar = 54"
+      "\n\nConfiguracao dos fatores lido com sucesso!!"
+      "\nFatores (km/h):"
+      "\n\t<40           -> 0"
+      "\n\t>=40 e <60    -> 0"
+      "\n\t>=60 e <80    -> 0"
+      "\n\t>=80 e <100   -> 0"
+      "\n\t>=100 e <120  -> 0"
+      "\n\t>=120 e < 140 -> 0"
+      "\n\t>=140         -> 0"
+      "\n\nViduzevazndo passagens anteriores a partir de: " +
+      NO_DATA;
+  EXPECT_EQ(r.out, expected);
+  // Every banner line is 61 characters wide.
+  for (size_t p = 0, i = 0; i < 20; ++i) {
+    size_t nl = r.out.find('\n', p);
+    EXPECT_EQ(nl - p, 61u) << "banner line " << i + 1;
+    p = nl + 1;
+  }
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CycleTest, StartUpVariants) {
+  struct {
+    const char *name;
+    const char *sql;                  // run after the default configuration
+    std::vector<std::string> present; // in this order
+    std::vector<std::string> absent;
+    int exitStatus;                   // -1: keeps running
+  } cases[] = {
+      {"period 5", "update tempos set TEMPO_AMOSTRA=5",
+       {"\n\nPeriodo das amostras (m): 5 10 15 20 25 30 35 40 45 50 55 60 \n\n", NO_DATA},
+       {},
+       -1},
+      {"period 7 refused", "update tempos set TEMPO_AMOSTRA=7",
+       {" pronto! ...0 linhas removidas!\nTempo da amostra de 7 minutos nao suportado (use 5, 6, "
+        "10, 12, 15, 20, 30 ou 60)!!! Impossivel realizar consolidacoes!!!\n\n",
+        "\nTempo da amostra de 7 minutos nao suportado"},
+       {"Periodo das amostras", "Sem dados"},
+       -1},
+      {"period 3 refused", "update tempos set TEMPO_AMOSTRA=3",
+       {"\nTempo da amostra de 3 minutos nao suportado", "\nTempo da amostra de 3 minutos"},
+       {"Periodo das amostras"},
+       -1},
+      {"period 90 refused", "update tempos set TEMPO_AMOSTRA=90",
+       {"\nTempo da amostra de 90 minutos nao suportado", "\nTempo da amostra de 90 minutos"},
+       {"Periodo das amostras"},
+       -1},
+      {"period 0", "update tempos set TEMPO_AMOSTRA=0",
+       {"\nTempo da amostra eh zero!!! Impossível realizar consolidacoes!!!\n\n",
+        "\nTempo da amostra eh zero!!!"},
+       {"Periodo das amostras", "Configuracao das faixas"},
+       -1},
+      {"no tempos row", "delete from tempos",
+       {" pronto! ...0 linhas removidas!\n\nImpossivel ler tempo da amostra!!!!"},
+       {"Periodo"},
+       0},
+      {"no faixas row", "delete from faixas",
+       {"\n\nPeriodo das amostras (m): 15 30 45 60 \n\nImpossivel ler configuracao das faixas!!!!"},
+       {"Configuracao das faixas lida"},
+       0},
+      {"no categorias row", "delete from categorias",
+       {"\n\nConfiguracao das faixas lida com sucesso!!\n\nImpossivel ler configuracao das "
+        "categorias!!!!"},
+       {},
+       0},
+      {"identifier 0, no factors row", "update rede set IDVK=0; update configs set ID=2",
+       {"\nLe configs...\n\nNR Faixas/Pistas: 2",
+        "\n\nImpossivel ler configuracao dos fatores - Adotando zeros!!!!\nFatores (km/h):"
+        "\n\t<40           -> 0"},
+       {"IDVK"},
+       -1},
+      {"factors", "update configs set fator_me40=-3, fator_ma140=12",
+       {"\n\t<40           -> -3", "\n\t>=140         -> 12"},
+       {},
+       -1},
+      {"cameras", "update configs set campres=1; insert into IPcam (ATIVA) values (1), (0), (1)",
+       {"\n\nVerificando presenca de cameras IP...presentes!!! Pistas: 1 ativa | 2 nao ativa |"
+        "\n\nLimpando"},
+       {},
+       -1},
+      {"cameras without IPcam rows", "update configs set campres=1",
+       {"\n\nVerificando presenca de cameras IP...presentes!!!\n\nLimpando"},
+       {},
+       -1},
+      {"negative camera flag", "update configs set campres=-1",
+       {"cameras IP...nao presentes!!!"},
+       {},
+       -1},
+      {"9 lanes used as 8",
+       "update configs set NR_PISTAS=9, campres=1; insert into IPcam (ATIVA) values"
+       " (1), (1), (1), (1), (1), (1), (1), (1), (1), (1)",
+       {"\n\nNR Faixas/Pistas: 9\n\nNR Faixas/Pistas acima do maximo de 8 suportado pelo contador! "
+        "Usando 8.",
+        " 8 ativa |\n\n", NO_DATA},
+       {" 9 ativa"},
+       -1},
+      {"0 lanes refused", "update configs set NR_PISTAS=0",
+       {"\n\nNR Faixas/Pistas: 0\n\nNR Faixas/Pistas invalido (0)! Nenhuma passagem sera "
+        "consolidada ate corrigir configs.NR_PISTAS e reiniciar o programa!!!",
+        "\nNR Faixas/Pistas invalido (0)!!! Impossivel realizar consolidacoes!!!\n\n",
+        "\nNR Faixas/Pistas invalido (0)!!!"},
+       {"Periodo das amostras"},
+       -1},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    loadConfig(Config{});
+    sql(c.sql);
+    // A backlog passage that a refused configuration must leave alone.
+    addPassagem(1, 100, 2, 150, "", "2025-03-14 09:00:00");
+    ::Run r = runProgram("2025-03-14 10:20:00", 100, c.exitStatus >= 0 ? 20 : 1.0);
+    size_t pos = 0;
+    for (auto &s : c.present) {
+      size_t p = r.out.find(s, pos);
+      EXPECT_NE(p, std::string::npos) << "missing, in order: " << s << "\n--- output:\n" << r.out;
+      if (p != std::string::npos) pos = p + 1;
+    }
+    for (auto &s : c.absent) EXPECT_EQ(r.out.find(s), std::string::npos) << s;
+    if (c.exitStatus >= 0) {
+      EXPECT_TRUE(r.exited);
+      EXPECT_EQ(r.status, c.exitStatus);
+      EXPECT_EQ(r.out.back(), '!') << "ends right after its message";
+    } else {
+      EXPECT_FALSE(r.exited) << r.out << r.err;
+    }
+    const bool refused = std::string(c.name).find("refused") != std::string::npos ||
+                         std::string(c.name) == "period 0";
+    if (refused) {
+      EXPECT_EQ(sqlInt("select count(*) from passagens where consol=0"), 1);
+    }
+  }
+}
+
+TEST_F(CycleTest, UnreachableServerEndsWithItsMessage) {
+  const std::string saved = std::getenv("MYSQL_UNIX_PORT");
+  setenv("MYSQL_UNIX_PORT", (PrivateServer::dir() + "/nowhere.sock").c_str(), 1);
+  ::Run r = runProgram("2025-03-14 10:20:00", 50, 20);
+  setenv("MYSQL_UNIX_PORT", saved.c_str(), 1);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Can't connect to local server through socket"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nsqlconecta: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.substr(r.out.size() - 14), "\nLe configs...");
+}
+
+namespace {
+
+// An independent model of what the records must say, computed from the rows the
+// test inserts: 300 cm detector spacing, the default category table, no factors.
+struct Passage {
+  int lane, tvel, tocup;
+  std::string img, when;
+};
+
+struct LaneCounts {
+  int cat[10] = {}, vel[10] = {}, n = 0;
+  double speed = 0, length = 0;
+};
+
+int categoryOf(double cm) {
+  const int bounds[][2] = {{0, 250}, {250, 600}, {600, 900}, {900, 1300}, {1300, 1800},
+                           {1800, 2500}, {2500, 3000}, {3000, 4000}};
+  for (int i = 0; i < 8; ++i)
+    if (cm > bounds[i][0] && cm <= bounds[i][1]) return i + 1;
+  return 10;
+}
+
+int speedClassOf(int kmh) {
+  const int limits[] = {40, 60, 80, 100, 120, 140};
+  int c = 1;
+  for (int l : limits) c += kmh >= l;
+  return c;
+}
+
+std::string expectedRecord(const std::string &start, int lanes, const std::vector<Passage> &ps) {
+  std::vector<LaneCounts> l(lanes);
+  for (auto &p : ps) {
+    LaneCounts &c = l[p.lane - 1];
+    double kmh = 10800.0 / p.tvel, metres = 3.0 * p.tocup / p.tvel;
+    c.cat[categoryOf(metres * 100) - 1]++;
+    c.vel[speedClassOf(static_cast<int>(kmh)) - 1]++;
+    c.n++;
+    c.speed += kmh;
+    c.length += metres;
+  }
+  char buf[64];
+  // start is "2025-03-14 23:30:00"
+  std::snprintf(buf, sizeof buf, "#0001#0037#%s/%s/%s#%s#15", start.substr(8, 2).c_str(),
+                start.substr(5, 2).c_str(), start.substr(0, 4).c_str(), start.substr(11).c_str());
+  std::string r = buf;
+  for (int j = 0; j < lanes; ++j) {
+    std::snprintf(buf, sizeof buf, "|%02d", j);
+    r += buf;
+    for (int k = 0; k < 10; ++k) {
+      std::snprintf(buf, sizeof buf, "%c%04d", k ? ',' : '#', l[j].cat[k]);
+      r += buf;
+    }
+    for (int k = 0; k < 10; ++k) {
+      std::snprintf(buf, sizeof buf, "%c%04d", k ? ',' : '#', l[j].vel[k]);
+      r += buf;
+    }
+    int n = l[j].n;
+    std::snprintf(buf, sizeof buf, "#%04d#%04d#%04d#0000", n ? int(l[j].speed / n) : 0,
+                  n ? int(l[j].length / n) : 0, n / 15);
+    r += buf;
+  }
+  return r + "#";
+}
+
+std::string stem(const std::string &start) { // "2025-03-14 23:30:00" -> "250314233000"
+  return start.substr(2, 2) + start.substr(5, 2) + start.substr(8, 2) + start.substr(11, 2) +
+         start.substr(14, 2) + "00";
+}
+
+} // namespace
+
+TEST_F(CycleTest, DrainsTheBacklogAcrossMidnightThenFollowsTheClock) {
+  Config c;
+  c.pistas = 3;
+  c.campres = 1;
+  c.cameras = {1, 0, 1};
+  loadConfig(c);
+
+  // Valid passages by interval start. Times stay distinct so that rows arrive in
+  // insertion order.
+  std::map<std::string, std::vector<Passage>> intervals = {
+      {"2025-03-14 23:30:00",
+       {{1, 100, 150, "a1.jpg", "2025-03-14 23:30:00"},
+        {2, 200, 60, "a2.jpg", "2025-03-14 23:31:10"},
+        {3, 150, 400, "a3.jpg", "2025-03-14 23:40:00"},
+        {1, 300, 100, "a4.jpg", "2025-03-14 23:44:59"}}},
+      {"2025-03-14 23:45:00", // the day's last interval: only the backlog reaches it
+       {{2, 100, 250, "b1.jpg", "2025-03-14 23:50:00"},
+        {3, 100, 150, "b2.jpg", "2025-03-14 23:59:59"}}},
+      {"2025-03-15 00:00:00",
+       {{1, 100, 150, "c1.jpg", "2025-03-15 00:00:00"},
+        {1, 120, 480, "c2.jpg", "2025-03-15 00:05:00"},
+        {1, 200, 100, "c3.jpg", "2025-03-15 00:06:00"}}},
+      {"2025-03-15 00:15:00", {{3, 80, 2000, "d1.jpg", "2025-03-15 00:20:00"}}},
+      // Stamped ahead of the program's clock: the detectors keep counting.
+      {"2025-03-15 00:45:00", {{2, 100, 150, "e1.jpg", "2025-03-15 00:52:00"}}},
+  };
+  for (auto &iv : intervals) {
+    for (auto &p : iv.second) addPassagem(p.lane, p.tvel, 2, p.tocup, p.img, p.when);
+    if (iv.first == "2025-03-15 00:00:00") {
+      // Rows the program must skip but mark with their interval.
+      addPassagem(5, 100, 2, 150, "lane5.jpg", "2025-03-15 00:07:00");
+      addPassagem(2, 100, -1, 150, "neg.jpg", "2025-03-15 00:08:00");
+    }
+  }
+  addPassagem(0, 100, 2, 150, "lane0.jpg", "2025-03-14 23:35:00"); // purged at start-up
+  addPassagem(5, 100, 2, 150, "only.jpg", "2025-03-15 00:31:00");  // an interval of invalid rows
+  addPassagem(1, 100, 2, 150, "now.jpg", "2025-03-15 01:14:00");   // not over when it stops
+
+  ::Run r = runProgram("2025-03-15 00:50:00", 100, 90,
+                       "Verificando se existem passagens anteriores a consolidar!\n\n");
+  ASSERT_FALSE(r.exited) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+
+  // Mode changes, in order.
+  const std::string ok = "\n\nViduzevazcao OK...";
+  size_t pos = 0;
+  for (const char *s :
+       {"...1 linhas removidas!", "Aguardando tempo da proxima consolidacao anterior a data atual!",
+        "Aguardando tempo da proxima consolidacao anterior a data atual!",
+        "Aguardando tempo da proxima consolidacao anterior a data atual!",
+        "Aguardando tempo da proxima consolidacao anterior a data atual!",
+        "Intervalo sem passagens validas: 1 passagens invalidas marcadas como consolidadas!",
+        "Sem dados!!!", "Data Atual = 2025-03-15 01:00:",
+        "Preparando para gravar arquivo 250315004500.txt",
+        "Verificando se existem passagens anteriores a consolidar!"}) {
+    size_t p = r.out.find(s, pos);
+    ASSERT_NE(p, std::string::npos) << "missing, in order: " << s << "\n" << r.out;
+    pos = p + 1;
+  }
+  EXPECT_EQ(countOf(r.out, ok), 5);
+
+  // Records, byte for byte, and their registration.
+  Rows amostras = sqlRows("select ARQUIVO, DATAHORA, ENVIADO from amostras order by id");
+  Rows ftp = sqlRows("select name, dthr_create, dthr_send_ini, dthr_send_end from FTPfiles order by id");
+  ASSERT_EQ(amostras.size(), intervals.size());
+  ASSERT_EQ(ftp.size(), intervals.size());
+  size_t i = 0;
+  for (auto &iv : intervals) {
+    SCOPED_TRACE(iv.first);
+    const std::string name = stem(iv.first) + ".txt";
+    EXPECT_EQ(amostras[i], (std::vector<std::string>{name, iv.first, "0"}));
+    EXPECT_EQ(ftp[i], (std::vector<std::string>{"sndpct_" + name, iv.first, " ", " "}));
+    EXPECT_EQ(readFile(VKR_CONS_DIR + name), expectedRecord(iv.first, 3, iv.second));
+    std::string list;
+    for (auto &p : iv.second)
+      if (p.lane != 2) list += "\"" + p.img + "\"\n";
+    EXPECT_EQ(readFile(VKR_FTP_DIR "sndpct_" + name), list);
+    ++i;
+  }
+
+  // Every passage of an ended interval marked; the one still in progress not.
+  EXPECT_EQ(sqlRows("select img_file from passagens where consol=0"), (Rows{{"now.jpg"}}));
+  EXPECT_EQ(sqlInt("select count(*) from passagens where img_file='lane0.jpg'"), 0);
+}
