@@ -27,7 +27,7 @@ if ! dpkg-query -W -f='${Status}' libmariadb-dev:armhf 2>/dev/null | grep -q "in
   if [ ! -f "$pc" ]; then
     rm -rf "$dev"
     mkdir -p "$dev/deb"
-    (cd "$dev/deb" && apt-get download -q libmariadb-dev:armhf)
+    (cd "$dev/deb" && apt-get download -q -o APT::Sandbox::User=root libmariadb-dev:armhf)
     dpkg-deb -x "$dev"/deb/libmariadb-dev_*_armhf.deb "$dev"
     sed -i "s|^prefix=.*|prefix=$dev/usr|" "$pc"
     # The shared library itself comes from libmariadb3:armhf.
