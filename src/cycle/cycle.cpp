@@ -12,6 +12,12 @@
 #include <cstdlib>
 #include <unistd.h>
 
+// Seconds between boundary polls in waiting mode. The benchmark builds a
+// variant with 0 to show what the pause saves.
+#ifndef VKR_POLL_PAUSE_S
+#define VKR_POLL_PAUSE_S 1
+#endif
+
 namespace {
 
 const char *const BANNER[] = {
@@ -160,8 +166,11 @@ const char *pass(int &wait, char *buf, size_t size) {
   printFactors();
 
   if (wait) {
-    // The boundary is a minute away at most; a short pause keeps the core free.
-    while (!WaitNextCons()) pausa(1);
+    // The boundary may be minutes away: pausing between polls leaves the core
+    // to the detectors' software.
+    while (!WaitNextCons()) {
+      if (VKR_POLL_PAUSE_S > 0) pausa(VKR_POLL_PAUSE_S);
+    }
     pausa(20);
   }
 

@@ -1,0 +1,357 @@
+// Benchmark: what one consolidation costs against the database's own work for
+// the same statements, as the interval and the history grow, and what the
+// program costs while it waits.
+//
+//   vkr_bench all            runs everything and prints one table
+//   vkr_bench one cons|pub   (internal) one call of the program's own code
+//
+// Needs MYSQL_UNIX_PORT pointing at a private server with the schema loaded.
+#include "clock/clock_test.h"
+#include "cycle/state.h"
+#include "db/db.h"
+#include "engine/engine.h"
+#include "record/record.h"
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+const char *const START = "2025-03-14 10:00:00";
+const char *const END = "2025-03-14 10:14:59";
+const char *const CLOCK = "2025-03-14 10:20:00"; // the interval has ended
+const int RUNS = 5;
+
+double now() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// ---- the driver's own SQL (not the program's) ----
+
+MYSQL *conn() {
+  MYSQL *h = mysql_init(nullptr);
+  if (!mysql_real_connect(h, nullptr, "root", "58rtkwzq", "VKR", 0, nullptr, 0)) {
+    std::fprintf(stderr, "bench: %s\n", mysql_error(h));
+    std::exit(2);
+  }
+  return h;
+}
+
+void q(const std::string &stmt) {
+  MYSQL *h = conn();
+  if (mysql_query(h, stmt.c_str())) {
+    std::fprintf(stderr, "bench: %s: %s\n", stmt.c_str(), mysql_error(h));
+    std::exit(2);
+  }
+  if (MYSQL_RES *r = mysql_store_result(h)) mysql_free_result(r);
+  mysql_close(h);
+}
+
+// The key EXPLAIN names for a statement.
+std::string keyUsed(const std::string &stmt) {
+  std::string key = "?";
+  MYSQL *h = conn();
+  if (mysql_query(h, ("explain " + stmt).c_str()) == 0) {
+    if (MYSQL_RES *r = mysql_store_result(h)) {
+      MYSQL_FIELD *f = mysql_fetch_fields(r);
+      unsigned n = mysql_num_fields(r);
+      if (MYSQL_ROW row = mysql_fetch_row(r))
+        for (unsigned i = 0; i < n; ++i)
+          if (std::strcmp(f[i].name, "key") == 0) key = row[i] ? row[i] : "none";
+      mysql_free_result(r);
+    }
+  }
+  mysql_close(h);
+  return key;
+}
+
+// Runs argv with stdout to /dev/null; returns wall seconds, and CPU seconds of
+// the child through cpu when given.
+double timed(std::vector<std::string> args, double *cpu = nullptr, double killAfter = 0) {
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  double t0 = now();
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
+    std::perror(argv[0]);
+    std::exit(2);
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  int st;
+  struct rusage ru;
+  if (killAfter > 0) {
+    while (now() - t0 < killAfter) usleep(100000);
+    kill(pid, SIGKILL);
+  }
+  wait4(pid, &st, 0, &ru);
+  double wall = now() - t0;
+  if (cpu)
+    *cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
+           ru.ru_stime.tv_usec / 1e6;
+  if (killAfter == 0 && !(WIFEXITED(st) && WEXITSTATUS(st) == 0)) {
+    std::fprintf(stderr, "bench: %s failed\n", argv[0]);
+    std::exit(2);
+  }
+  return wall;
+}
+
+double stockClient(const std::string &stmt) {
+  return timed({"mariadb", "--no-defaults", "--quick", "-uroot", "-p58rtkwzq", "VKR", "-e", stmt});
+}
+
+std::string filter() {
+  return std::string("DATAHORA>='") + START + "' and DATAHORA<='" + END + "';";
+}
+std::string passageStmt() {
+  return "select NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file from passagens where consol=0 and " +
+         filter();
+}
+std::string markStmt() { return "update passagens set consol=1 where consol=0 and " + filter(); }
+std::string searchStmt() {
+  return std::string("select DATAHORA from passagens where consol=0 and DATAHORA<'") + CLOCK +
+         "' order by DATAHORA asc limit 1;";
+}
+std::string groupStmt() {
+  return "select NR_PISTA, count(*) from passagens where consol=0 and " + filter().substr(0, filter().size() - 1) +
+         " group by NR_PISTA;";
+}
+
+void unpublish() {
+  q(std::string("update passagens set consol=0 where DATAHORA>='") + START + "' and DATAHORA<='" +
+    END + "'");
+  q("delete from amostras");
+  q("delete from FTPfiles");
+  std::system("rm -f " VKR_CONS_DIR "*.txt " VKR_FTP_DIR "*.txt");
+}
+
+void loadInterval(long n) {
+  q(std::string("delete from passagens where DATAHORA>='") + START + "' and DATAHORA<='" + END +
+    "'");
+  unpublish();
+  // 8 lanes, cameras on, speeds and lengths spread over every class.
+  q("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+    "select 1 + seq % 8, 60 + seq % 140, 2 + seq % 4, 100 + seq % 500, "
+    "concat('cam', 1 + seq % 8, '_20250314_', lpad(seq, 7, '0'), '.jpg'), "
+    "timestamp'" + std::string(START) + "' + interval (seq % 900) second, 0 from seq_1_to_" +
+    std::to_string(n));
+}
+
+// History: consolidated passages of the year before the interval.
+void growHistory(long from, long to) {
+  const long chunk = 1000000;
+  for (long done = from; done < to; done += chunk) {
+    long n = std::min(chunk, to - done);
+    q("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+      "select 1 + seq % 8, 60 + seq % 140, 2, 100 + seq % 500, concat('h', seq, '.jpg'), "
+      "timestamp'2024-01-01 00:00:00' + interval (" + std::to_string(done) +
+      " + seq) * 3 second, 1 from seq_1_to_" + std::to_string(n));
+  }
+}
+
+struct One {
+  double wall;
+  long rssKb;
+};
+
+One one(const char *self, const char *mode) {
+  std::string cmd = std::string(self) + " one " + mode;
+  FILE *p = popen(cmd.c_str(), "r");
+  One o{0, 0};
+  int n = 0, ok = 0;
+  if (!p || std::fscanf(p, "%lf %ld %d %d", &o.wall, &o.rssKb, &n, &ok) != 4 || n == 0 || !ok) {
+    std::fprintf(stderr, "bench: %s gave nothing\n", cmd.c_str());
+    std::exit(2);
+  }
+  pclose(p);
+  return o;
+}
+
+struct Row {
+  long H, N;
+  double cons, pub, fetch, mark, group, search;
+  long rss;
+  std::string keySearch, keyPass;
+};
+
+Row measure(const char *self, long H, long N) {
+  Row r{H, N, 0, 0, 0, 0, 0, 0, 0, "", ""};
+  std::vector<double> cons, pub, fetch, mark, group, search;
+  std::vector<double> rss;
+  for (int i = 0; i < RUNS; ++i) {
+    One o = one(self, "cons");
+    cons.push_back(o.wall);
+    rss.push_back(o.rssKb);
+  }
+  for (int i = 0; i < RUNS; ++i) {
+    unpublish();
+    pub.push_back(one(self, "pub").wall);
+  }
+  unpublish();
+  for (int i = 0; i < RUNS; ++i) fetch.push_back(stockClient(passageStmt()));
+  for (int i = 0; i < RUNS; ++i) group.push_back(stockClient(groupStmt()));
+  for (int i = 0; i < RUNS; ++i) search.push_back(stockClient(searchStmt()));
+  for (int i = 0; i < RUNS; ++i) {
+    unpublish();
+    mark.push_back(stockClient(markStmt()));
+  }
+  unpublish();
+  r.cons = median(cons), r.pub = median(pub), r.fetch = median(fetch), r.mark = median(mark);
+  r.group = median(group), r.search = median(search);
+  r.rss = static_cast<long>(median(rss));
+  r.keySearch = keyUsed(searchStmt());
+  r.keyPass = keyUsed(passageStmt());
+  return r;
+}
+
+// One fake hour of waiting mode with no traffic; CPU seconds used.
+double waitingHour(const char *program, int speed, double *wall) {
+  q("delete from passagens");
+  std::string spec = std::string("@") + START + " x" + std::to_string(speed);
+  double cpu = 0;
+  std::string cwd = VKR_CONS_DIR;
+  if (chdir(cwd.c_str()) != 0) std::exit(2);
+  *wall = timed({"faketime", "-f", spec, program}, &cpu, 3600.0 / speed);
+  return cpu;
+}
+
+int childOne(const char *mode) {
+  int out = dup(1);
+  if (!std::freopen("/dev/null", "w", stdout)) return 2;
+  // Configuration as start-up and the pass load it.
+  idVK = getID();
+  nr_pistas = getNR_FAIXAS();
+  work_w_imgfile = getCamPress();
+  getCAMpistas();
+  getTime();
+  getConfigFx();
+  getConfigCat();
+  getFactors();
+  nrMsg = 1;
+  struct tm t = {};
+  strptime(CLOCK, "%Y-%m-%d %H:%M:%S", &t);
+  t.tm_isdst = -1;
+  setClockForTest(mktime(&t));
+  if (chdir(VKR_CONS_DIR) != 0) return 2;
+
+  double t0 = now();
+  int n = consPass(0);
+  int ok = std::strcmp(mode, "pub") == 0 ? putAmostra() : 1;
+  double wall = now() - t0;
+  std::fflush(stdout);
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  dprintf(out, "%.6f %ld %d %d\n", wall, ru.ru_maxrss, n, ok);
+  return 0;
+}
+
+void printRow(const Row &r) {
+  std::printf("| %5.0fM | %7ld | %8.1f | %7.2f | %8.1f | %8.1f | %5.2f | %8.1f | %5.2f | %6.1f | "
+              "%6.1f | %6ld |\n",
+              r.H / 1e6, r.N, r.cons * 1e3, r.cons * 1e6 / r.N, r.fetch * 1e3, r.pub * 1e3,
+              r.cons / r.fetch, (r.fetch + r.mark) * 1e3, r.pub / (r.fetch + r.mark),
+              r.group * 1e3, r.search * 1e3, r.rss);
+}
+
+int driver(const char *self) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::system("mkdir -p " VKR_CONS_DIR " " VKR_FTP_DIR);
+  q("delete from passagens; ");
+  q("delete from configs");
+  q("delete from rede");
+  q("delete from tempos");
+  q("delete from faixas");
+  q("delete from categorias");
+  q("delete from IPcam");
+  q("insert into configs values (1, 8, 1, 1, 0, 0, 0, 0, 5, 0, 0)");
+  q("insert into rede values (37)");
+  q("insert into tempos values (15)");
+  for (int i = 0; i < 8; ++i) {
+    q("insert into faixas (ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO) values (1, 300, 0, 0)");
+    q("insert into IPcam (ATIVA) values (1)");
+  }
+  q("insert into categorias (COMPR_MIN, COMPR_MAX, EIXOS) values (0, 250, 0), (250, 600, 0),"
+    " (600, 900, 3), (900, 1300, 3), (1300, 1800, 7), (1800, 2500, 7), (2500, 3000, 7),"
+    " (3000, 4000, 7), (4000, 6000, 7), (0, 0, 0)");
+
+  std::printf("Times are medians of %d runs, in ms; RSS is the peak resident memory of the "
+              "process that ran consPass, in KiB.\n\n",
+              RUNS);
+  std::printf("| history | passages | consPass | us/pass | fetch | consPass+putAmostra | ratio "
+              "to fetch | fetch+mark | ratio to fetch+mark | GROUP BY | backlog search | RSS |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::vector<Row> rows;
+  for (long n : {1000L, 10000L, 100000L}) {
+    loadInterval(n);
+    rows.push_back(measure(self, 0, n));
+    printRow(rows.back());
+  }
+  const Row base = rows.back();
+  growHistory(0, 1000000);
+  q("analyze table passagens");
+  rows.push_back(measure(self, 1000000, 100000));
+  printRow(rows.back());
+  growHistory(1000000, 10000000);
+  q("analyze table passagens");
+  rows.push_back(measure(self, 10000000, 100000));
+  const Row big = rows.back();
+  printRow(big);
+
+  std::printf("\nHistory, 10M against 0 consolidated passages (N = 100000): backlog search "
+              "%.2fx, consPass %.2fx, consPass+putAmostra %.2fx; consPass+putAmostra against its "
+              "floor at 10M: %.2fx.\n",
+              big.search / base.search, big.cons / base.cons, big.pub / base.pub,
+              big.pub / (big.fetch + big.mark));
+  std::printf("EXPLAIN at 10M: backlog search uses key %s, passage statement uses key %s.\n",
+              big.keySearch.c_str(), big.keyPass.c_str());
+  std::printf("Peak RSS: N = 100000 uses %+ld KiB against N = 1000.\n", rows[2].rss - rows[0].rss);
+
+  const int speed = 60;
+  double wallPause, wallBusy;
+  double cpuPause = waitingHour(VKR_PROGRAM, speed, &wallPause);
+  double cpuBusy = waitingHour(VKR_PROGRAM_BUSYPOLL, speed, &wallBusy);
+  // Polling back to back burns the core for as long as the boundary is ahead,
+  // whatever the clock speed: scale its extra CPU back to real time.
+  double busyReal = cpuPause + (cpuBusy - cpuPause) * speed;
+  std::printf("\nWaiting mode, one hour with no traffic (faketime x%d, %.0f s of real time):\n",
+              speed, wallPause);
+  std::printf("| polling | CPU measured (s) | share of one core over a real hour |\n|---|---|---|\n");
+  std::printf("| 1 s pause between polls | %.2f | %.3f %% |\n", cpuPause, cpuPause / 3600 * 100);
+  std::printf("| back to back | %.2f | %.1f %% (projected: extra CPU x%d) |\n", cpuBusy,
+              busyReal / 3600 * 100, speed);
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "one") == 0) return childOne(argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "all") == 0) return driver(argv[0]);
+  std::fprintf(stderr, "usage: vkr_bench all\n");
+  return 2;
+}

@@ -1,0 +1,34 @@
+#!/bin/sh
+# The benchmark: installs what it needs, builds with optimisation, starts a
+# private MariaDB server with the settings a board would use, runs vkr_bench and
+# keeps its table in bench/RESULTS.md. Takes about 10 minutes, most of it
+# loading ten million history rows.
+set -eu
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+ensure_packages cmake g++ pkg-config libgtest-dev libmariadb-dev mariadb-server mariadb-client faketime
+
+B=build-bench
+root=$PWD/$B/run
+cmake -S . -B "$B" -DCMAKE_BUILD_TYPE=Release -DVKR_TESTS=OFF -DVKR_BENCH=ON \
+  -DVKR_CONS_DIR="$root/viduzevazVKR/" -DVKR_FTP_DIR="$root/FTPsend_pictures_VKR/" >/dev/null
+cmake --build "$B" -j"$(nproc)" >/dev/null
+
+rm -rf "$B/db"
+trap 'scripts/vkr-db stop "$B/db"' EXIT
+trap 'exit 130' INT TERM
+scripts/vkr-db start "$B/db" >/dev/null
+export MYSQL_UNIX_PORT="$PWD/$B/db/mysqld.sock"
+
+out=bench/RESULTS.md
+{
+  echo "# Benchmark results"
+  echo
+  echo "Run $(date -u '+%Y-%m-%d %H:%M UTC') on $(uname -m), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'),"
+  echo "$(free -g | awk '/Mem:/ {print $2}') GiB memory; $(mariadbd --version | sed 's/^.*Ver //')."
+  echo "Server: scripts/vkr-db (innodb_buffer_pool_size 64M, innodb_log_file_size 48M,"
+  echo "durable commits, no binary log, Unix socket only)."
+  echo
+  "$B/vkr_bench" all
+} | tee "$out.new"
+mv "$out.new" "$out"
