@@ -1,24 +1,73 @@
 #include "program.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <string>
+#include <glob.h>
+#include <poll.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
-std::string slurp(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+
+// libfaketime itself: the faketime command forks and waits for the program, so
+// killing the command would leave the program running.
+std::string fakeTimeLibrary() {
+  static const std::string path = [] {
+    const char *const patterns[] = {"/usr/lib/*/faketime/libfaketime.so.1",
+                                    "/usr/lib/faketime/libfaketime.so.1",
+                                    "/usr/local/lib/faketime/libfaketime.so.1"};
+    for (const char *p : patterns) {
+      glob_t g;
+      if (glob(p, 0, nullptr, &g) == 0 && g.gl_pathc > 0) {
+        std::string found = g.gl_pathv[0];
+        globfree(&g);
+        return found;
+      }
+      globfree(&g);
+    }
+    return std::string();
+  }();
+  return path;
 }
+
+double since(const struct timespec &a, const struct timespec &b) {
+  return (b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9;
+}
+
+struct timespec monotonicNow() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+void appendEnv(const char *name, const std::string &value, const char *sep) {
+  const char *old = getenv(name);
+  std::string v = old && *old ? std::string(old) + sep + value : value;
+  setenv(name, v.c_str(), 1);
+}
+
 } // namespace
+
+time_t utcSeconds(const std::string &stamp) {
+  struct tm t = {};
+  if (!strptime(stamp.c_str(), "%Y-%m-%d %H:%M:%S", &t)) return -1;
+  return timegm(&t);
+}
+
+std::string utcStamp(time_t t) {
+  struct tm tm;
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
 
 int countOf(const std::string &text, const std::string &needle) {
   int n = 0;
@@ -26,44 +75,151 @@ int countOf(const std::string &text, const std::string &needle) {
   return n;
 }
 
-Run runProgram(const std::string &start, int speed, double maxSeconds,
-               const std::string &stopWhen) {
-  const std::string base = std::string(VKR_TEST_TMP) + "/run-" + std::to_string(getpid());
-  const std::string outPath = base + ".out", errPath = base + ".err";
-  std::string spec = "@" + start + " x" + std::to_string(speed);
-  pid_t pid = fork();
-  if (pid == 0) {
+Program::Program(const std::string &start, int speed, bool unbuffered)
+    : start_(utcSeconds(start)), speed_(speed) {
+  const std::string lib = fakeTimeLibrary();
+  if (lib.empty()) ADD_FAILURE() << "libfaketime not found";
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    done_ = true;
+    return;
+  }
+  // Room for a long backlog's progress while the test is busy elsewhere.
+  fcntl(outPipe[1], F_SETPIPE_SZ, 1 << 20);
+  const std::string spec = "@" + start + " x" + std::to_string(speed);
+  t0_ = monotonicNow();
+  pid_ = fork();
+  if (pid_ == 0) {
     if (chdir(VKR_CONS_DIR) != 0) _exit(126);
-    int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(o, 1);
-    dup2(e, 2);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
     setenv("TZ", "UTC", 1);
-    execlp("faketime", "faketime", "-f", spec.c_str(), VKR_PROGRAM, (char *)nullptr);
+    setenv("FAKETIME", spec.c_str(), 1);
+    appendEnv("LD_PRELOAD", lib, ":");
+    // A sanitized build must accept libfaketime ahead of its runtime.
+    appendEnv("ASAN_OPTIONS", "verify_asan_link_order=0", ":");
+    if (unbuffered)
+      execlp("stdbuf", "stdbuf", "-o0", VKR_PROGRAM, (char *)nullptr);
+    else
+      execl(VKR_PROGRAM, VKR_PROGRAM, (char *)nullptr);
     _exit(127);
   }
-  Run r;
-  struct timespec t0, now;
-  clock_gettime(CLOCK_MONOTONIC, &t0);
-  int st = 0;
-  for (;;) {
-    pid_t w = waitpid(pid, &st, WNOHANG);
-    if (w == pid) break;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    double el = (now.tv_sec - t0.tv_sec) + (now.tv_nsec - t0.tv_nsec) / 1e9;
-    bool seen = !stopWhen.empty() && slurp(outPath).find(stopWhen) != std::string::npos;
-    if (seen || el > maxSeconds) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &st, 0);
-      break;
-    }
-    usleep(20000);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  outFd_ = outPipe[0];
+  errFd_ = errPipe[0];
+  fcntl(outFd_, F_SETFL, O_NONBLOCK);
+  fcntl(errFd_, F_SETFL, O_NONBLOCK);
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    done_ = true;
   }
-  r.exited = WIFEXITED(st);
-  r.status = r.exited ? WEXITSTATUS(st) : -1;
-  r.out = slurp(outPath);
-  r.err = slurp(errPath);
-  std::remove(outPath.c_str());
-  std::remove(errPath.c_str());
+}
+
+Program::~Program() {
+  kill();
+  if (outFd_ >= 0) close(outFd_);
+  if (errFd_ >= 0) close(errFd_);
+}
+
+void Program::pump(int waitMs) {
+  struct pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+  if (poll(fds, 2, waitMs) > 0) {
+    char buf[65536];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0) continue;
+      ssize_t n;
+      while ((n = read(fds[i].fd, buf, sizeof buf)) > 0) (i ? err_ : out_).append(buf, n);
+    }
+  }
+  if (!done_) {
+    int st;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) collect(st);
+  }
+}
+
+void Program::collect(int st) {
+  t1_ = monotonicNow();
+  done_ = true;
+  exited_ = WIFEXITED(st);
+  status_ = exited_ ? WEXITSTATUS(st) : -1;
+  signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+  // What is left in the pipes, now that no one writes to them any more.
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(outFd_, buf, sizeof buf)) > 0) out_.append(buf, n);
+  while ((n = read(errFd_, buf, sizeof buf)) > 0) err_.append(buf, n);
+  if (err_.find("Sanitizer") != std::string::npos || err_.find("runtime error:") != std::string::npos)
+    ADD_FAILURE() << "the program's sanitizer report:\n" << err_;
+  if (signal_ && signal_ != SIGKILL)
+    ADD_FAILURE() << "the program ended on signal " << signal_ << "\n" << err_;
+}
+
+bool Program::waitFor(const std::string &needle, double maxSeconds, int times) {
+  const struct timespec t0 = monotonicNow();
+  size_t from = 0;
+  int seen = 0;
+  for (;;) {
+    // Only the new output is searched; a needle may straddle two reads.
+    for (size_t p = out_.find(needle, from); p != std::string::npos;
+         p = out_.find(needle, p + 1)) {
+      ++seen;
+      from = p + 1;
+      if (seen >= times) return true;
+    }
+    if (out_.size() >= needle.size()) from = std::max(from, out_.size() - needle.size() + 1);
+    if (done_ || since(t0, monotonicNow()) > maxSeconds) return false;
+    pump(5);
+  }
+}
+
+bool Program::waitExit(double maxSeconds) {
+  const struct timespec t0 = monotonicNow();
+  while (!done_) {
+    if (since(t0, monotonicNow()) > maxSeconds) return false;
+    pump(10);
+  }
+  return true;
+}
+
+void Program::kill() {
+  if (done_) return;
+  ::kill(pid_, SIGKILL);
+  int st;
+  while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+  }
+  collect(st);
+}
+
+const std::string &Program::out() {
+  if (!done_) pump(0);
+  return out_;
+}
+
+const std::string &Program::err() {
+  if (!done_) pump(0);
+  return err_;
+}
+
+double Program::seconds() const { return since(t0_, done_ ? t1_ : monotonicNow()); }
+
+time_t Program::fakeNow() const {
+  return start_ + static_cast<time_t>(seconds() * speed_) + 1;
+}
+
+Run runProgram(const std::string &start, int speed, double maxSeconds,
+               const std::string &stopWhen) {
+  Program p(start, speed);
+  if (stopWhen.empty())
+    p.waitExit(maxSeconds);
+  else
+    p.waitFor(stopWhen, maxSeconds);
+  p.kill();
+  Run r;
+  r.out = p.out();
+  r.err = p.err();
+  r.exited = p.exited();
+  r.status = p.status();
   return r;
 }

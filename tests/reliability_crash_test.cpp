@@ -1,0 +1,455 @@
+// Crash consistency of the whole program: killed at any moment, or losing its
+// database, then restarted, it neither loses a passage nor counts one twice.
+//
+// The built program runs under faketime, fast, on a backlog of several days with
+// passages on every lane, while the test kills it with SIGKILL at pseudo-random
+// moments (many of them inside a publication) or stops the database under it,
+// and restarts it with the board clock going on from where the previous run
+// left it. Records are checked against counts the test derives itself from the
+// passage rows. VKR_SEED=<number> replays a run; VKR_SEED=random picks a new one.
+#include "program.h"
+#include "record_text.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+VKR_USES_DATABASE();
+
+namespace {
+
+constexpr int LANES = 8;
+constexpr int PERIOD_MIN = 30;
+constexpr time_t PERIOD = PERIOD_MIN * 60;
+constexpr int SPEED = 2000;         // board seconds per real second
+constexpr int DISTANCIA_CM = 300;   // every lane (loadConfig)
+constexpr int ID_VK = 37;
+const std::string CONS = VKR_CONS_DIR;
+
+// Passage times (TVEL, ms over 300 cm) whose speed lies in the middle of a
+// speed class: 20, 50, 70, 90, 110, 130 and 180 km/h.
+const int TVEL_OF_CLASS[8] = {0, 540, 216, 154, 120, 98, 83, 60};
+// Vehicle lengths (m) in the middle of a category of loadConfig's table;
+// 60 m fits none of them, so it is category 10.
+const double LENGTH_OF_CATEGORY[11] = {0, 1.5, 4.5, 7.5, 11, 15.5, 21, 27.5, 35, 0, 60};
+const int CATEGORIES[] = {1, 2, 3, 4, 5, 6, 7, 8, 10};
+
+// The category table of loadConfig, as lengths in cm: min exclusive, max inclusive.
+const int CAT_MIN[10] = {0, 250, 600, 900, 1300, 1800, 2500, 3000, 0, 0};
+const int CAT_MAX[10] = {250, 600, 900, 1300, 1800, 2500, 3000, 4000, 0, 0};
+
+// Speed class of a speed in km/h, from the class limits.
+int speedClass(double kmh) {
+  const double limits[] = {40, 60, 80, 100, 120, 140};
+  int c = 1;
+  for (double l : limits)
+    if (kmh >= l) ++c;
+  return c;
+}
+
+// Category of a length in m, from the category table (axles are not detected).
+int category(double m) {
+  const double cm = m * 100;
+  for (int k = 0; k < 10; ++k)
+    if (CAT_MIN[k] < cm && cm <= CAT_MAX[k]) return k + 1;
+  return 10;
+}
+
+uint64_t seedFor(int test) {
+  const char *s = std::getenv("VKR_SEED");
+  uint64_t base = 20250301;
+  if (s && std::string(s) == "random")
+    base = static_cast<uint64_t>(time(nullptr)) ^ static_cast<uint64_t>(getpid());
+  else if (s && *s)
+    base = std::strtoull(s, nullptr, 10);
+  std::printf("[ seed     ] VKR_SEED=%llu replays this run\n", static_cast<unsigned long long>(base));
+  std::fflush(stdout);
+  return base * 31 + test;
+}
+
+struct Rng {
+  std::mt19937_64 g;
+  explicit Rng(uint64_t seed) : g(seed) {}
+  int below(int n) { return static_cast<int>(g() % static_cast<uint64_t>(n)); }
+  bool chance(int inN) { return below(inN) == 0; }
+};
+
+time_t intervalStart(time_t t) { return t - t % PERIOD; }
+
+std::string recordName(time_t start) {
+  struct tm tm;
+  gmtime_r(&start, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%y%m%d%H%M00.txt", &tm);
+  return buf;
+}
+
+// Traffic of the detectors from `from` (inclusive) to `to` (exclusive): up to
+// three passages per lane and interval, a few intervals without any, times on
+// the first and last second of an interval now and then, one passage in 25 with
+// an impossible axle count. With allInvalid, every passage is invalid.
+void addTraffic(Rng &rng, time_t from, time_t to, bool allInvalid = false) {
+  std::vector<std::string> rows;
+  for (time_t t = intervalStart(from); t < to; t += PERIOD) {
+    if (!allInvalid && rng.chance(12)) continue;
+    for (int lane = 1; lane <= LANES; ++lane) {
+      for (int n = rng.below(4); n > 0; --n) {
+        time_t at = t + rng.below(PERIOD);
+        if (rng.chance(10)) at = t;
+        if (rng.chance(10)) at = t + PERIOD - 1;
+        if (at < from || at >= to) continue;
+        const int cls = 1 + rng.below(7);
+        const int cat = CATEGORIES[rng.below(9)];
+        const int tvel = TVEL_OF_CLASS[cls];
+        const int tocup = static_cast<int>(std::lround(LENGTH_OF_CATEGORY[cat] * tvel * 1000.0 /
+                                                       (DISTANCIA_CM * 10.0)));
+        const int eixos = (allInvalid || rng.chance(25)) ? -1 : 2 + rng.below(3);
+        std::ostringstream r;
+        r << "(" << lane << "," << tvel << "," << eixos << "," << tocup << ",'p" << at << "_"
+          << lane << "_" << n << ".jpg','" << utcStamp(at) << "')";
+        rows.push_back(r.str());
+      }
+    }
+  }
+  for (size_t i = 0; i < rows.size(); i += 400) {
+    std::string q = "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA) "
+                    "values ";
+    for (size_t j = i; j < rows.size() && j < i + 400; ++j) q += (j > i ? "," : "") + rows[j];
+    sql(q);
+  }
+}
+
+struct Passage {
+  int lane, tvel, eixos, tocup, consol;
+  time_t at;
+  bool valid() const { return lane >= 1 && lane <= LANES && tvel >= 1 && tocup >= 1 && eixos >= 0; }
+  double kmh() const { return 36.0 * DISTANCIA_CM / tvel; }
+  double metres() const { return static_cast<double>(tocup) * DISTANCIA_CM / (100.0 * tvel); }
+};
+
+std::vector<Passage> loadPassages() {
+  std::vector<Passage> v;
+  for (auto &r : sqlRows("select NR_PISTA, TVEL, NR_EIXOS, TOCUP, consol, DATAHORA from passagens"))
+    v.push_back({std::atoi(r[0].c_str()), std::atoi(r[1].c_str()), std::atoi(r[2].c_str()),
+                 std::atoi(r[3].c_str()), std::atoi(r[4].c_str()), utcSeconds(r[5])});
+  return v;
+}
+
+struct Figures {
+  long valid = 0;        // valid passages of ended intervals
+  long lost = 0;         // of them, marked or left without being counted in a record
+  long twice = 0;        // counted beyond once
+  long records = 0;
+};
+
+// Every invariant at a moment when the program is not running and its clock
+// never went past `now`. With final, every interval before `now` must be done.
+Figures verify(time_t now, bool final, const std::string &when) {
+  SCOPED_TRACE(when);
+  Figures fig;
+  std::vector<std::string> problems;
+  auto problem = [&](const std::string &s) {
+    if (problems.size() < 12) problems.push_back(s);
+  };
+
+  // Registrations: one per interval, named after its start.
+  std::map<time_t, std::string> registered;
+  for (auto &r : sqlRows("select ARQUIVO, DATAHORA from amostras")) {
+    const time_t start = utcSeconds(r[1]);
+    if (r[0] != recordName(start)) problem("amostras row " + r[0] + " dated " + r[1]);
+    if (registered.count(start)) {
+      problem("interval " + r[1] + " registered twice");
+      fig.twice += 1;
+    }
+    registered[start] = r[0];
+  }
+  fig.records = static_cast<long>(registered.size());
+
+  // Expected counts of every interval, from the valid passages.
+  std::map<time_t, RecordLane[LANES]> expected;
+  std::map<time_t, int[LANES]> counts;
+  std::map<time_t, double[LANES]> speeds, lengths;
+  std::set<time_t> unmarked;
+  for (const Passage &p : loadPassages()) {
+    const time_t start = intervalStart(p.at);
+    const bool ended = start + PERIOD - 1 < now;
+    if (p.consol == 1 && !ended)
+      problem("passage of " + utcStamp(p.at) + " marked before its interval ended");
+    if (!p.valid()) continue;
+    const int i = p.lane - 1;
+    RecordLane &l = expected[start][i];
+    l.cat[category(p.metres()) - 1] += 1;
+    l.cls[speedClass(p.kmh()) - 1] += 1;
+    counts[start][i] += 1;
+    speeds[start][i] += p.kmh();
+    lengths[start][i] += p.metres();
+    if (p.consol == 0) unmarked.insert(start);
+    if (ended && final) fig.valid += 1;
+    if (p.consol == 1 && !registered.count(start)) {
+      problem("passage of " + utcStamp(p.at) + " marked but its interval is not registered");
+      fig.lost += 1;
+    }
+    if (final && ended && p.consol == 0) {
+      problem("passage of " + utcStamp(p.at) + " left unconsolidated");
+      fig.lost += 1;
+    }
+  }
+
+  // Every registered record: complete, and counting exactly its interval's passages.
+  for (auto &[start, name] : registered) {
+    if (unmarked.count(start) && final)
+      problem("registered interval " + utcStamp(start) + " has unmarked passages");
+    Record r;
+    std::string why;
+    if (!parseRecord(readFile(CONS + name), r, why)) {
+      problem("record " + name + " incomplete: " + why);
+      fig.lost += 1;
+      continue;
+    }
+    struct tm tm;
+    gmtime_r(&start, &tm);
+    if (r.msg != 1 || r.id != ID_VK || r.day != unsigned(tm.tm_mday) ||
+        r.month != unsigned(tm.tm_mon + 1) || r.year != unsigned(tm.tm_year % 100) ||
+        r.hour != unsigned(tm.tm_hour) || r.min != unsigned(tm.tm_min) || r.sec != 0 ||
+        r.period != PERIOD_MIN)
+      problem("record " + name + " has a wrong header");
+    if (r.lanes.size() != LANES) {
+      problem("record " + name + " has " + std::to_string(r.lanes.size()) + " lanes");
+      continue;
+    }
+    for (int i = 0; i < LANES; ++i) {
+      const RecordLane &got = r.lanes[i];
+      const RecordLane &want = expected.count(start) ? expected[start][i] : RecordLane();
+      const int n = expected.count(start) ? counts[start][i] : 0;
+      for (int k = 0; k < 10; ++k) {
+        fig.lost += std::max(0, want.cat[k] - got.cat[k]);
+        fig.twice += std::max(0, got.cat[k] - want.cat[k]);
+        if (got.cat[k] != want.cat[k] || got.cls[k] != want.cls[k])
+          problem("record " + name + " lane " + std::to_string(i + 1) + " counts differ");
+      }
+      // Means are single-precision sums cut toward zero: one unit of leeway.
+      const double vm = n ? speeds[start][i] / n : 0, cm = n ? lengths[start][i] / n : 0;
+      if (std::abs(got.vm - std::floor(vm)) > 1 || std::abs(got.cm - std::floor(cm)) > 1 ||
+          got.gap != n / PERIOD_MIN || got.zero != 0)
+        problem("record " + name + " lane " + std::to_string(i + 1) + " means differ");
+    }
+  }
+
+  // No record file that no row registers, once the program has caught up.
+  if (final) {
+    if (DIR *d = opendir(CONS.c_str())) {
+      while (dirent *e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() == 16 && n.compare(12, 4, ".txt") == 0 &&
+            n.find_first_not_of("0123456789") == 12) {
+          bool known = false;
+          for (auto &kv : registered) known = known || kv.second == n;
+          if (!known) problem("record file " + n + " is not registered");
+        }
+      }
+      closedir(d);
+    }
+    if (sqlInt("select count(*) - count(distinct name) from FTPfiles") != 0)
+      problem("a picture list queued twice");
+  }
+
+  for (auto &s : problems) ADD_FAILURE() << s;
+  return fig;
+}
+
+// The scene: a configuration with every lane and cameras on most of them, a
+// backlog of `days` days ending at `now`, live traffic for some hours after it,
+// and a few passages far in the future that must stay untouched.
+void setScene(Rng &rng, time_t now, int days) {
+  resetDb();
+  freshDirs();
+  Config c;
+  c.pistas = LANES;
+  c.periodo = PERIOD_MIN;
+  c.idvk = ID_VK;
+  c.campres = 1;
+  c.cameras = {1, 1, 0, 1, 1, 1, 0, 1};
+  loadConfig(c);
+  const time_t from = intervalStart(now) - days * 86400 - 2 * PERIOD;
+  addTraffic(rng, from, from + PERIOD);
+  // One interval whose every row fails the validity test.
+  addTraffic(rng, from + PERIOD, from + 2 * PERIOD, true);
+  addTraffic(rng, from + 2 * PERIOD, now + 12 * 3600);
+  addTraffic(rng, now + 30 * 86400, now + 30 * 86400 + PERIOD);
+}
+
+const time_t FUTURE_GAP = 20 * 86400;
+
+// The last run: the detectors' traffic still to come is replaced by two more
+// hours of it (the program never saw any of it), then the program runs until
+// every passage up to then is consolidated.
+Figures finish(Rng &rng, time_t &clock, const std::string &what) {
+  EXPECT_EQ(sqlInt("select count(*) from passagens where consol=1 and DATAHORA>='" +
+                   utcStamp(clock) + "'"),
+            0);
+  const time_t future = clock + FUTURE_GAP;
+  sql("delete from passagens where DATAHORA>='" + utcStamp(clock) + "' and DATAHORA<'" +
+      utcStamp(future) + "'");
+  addTraffic(rng, clock + 60, clock + 2 * 3600);
+  Program p(utcStamp(clock), SPEED);
+  const std::string left = "select count(*) from passagens where consol=0 and DATAHORA<'" +
+                           utcStamp(future) + "'";
+  bool done = false;
+  while (p.running() && p.seconds() < 90 && !done) {
+    usleep(100000);
+    done = sqlInt(left) == 0;
+  }
+  p.kill();
+  EXPECT_TRUE(done) << "still unconsolidated after " << p.seconds() << " s: " << sqlInt(left)
+                    << "\n" << p.out().substr(p.out().size() > 3000 ? p.out().size() - 3000 : 0);
+  EXPECT_EQ(p.signal(), SIGKILL) << p.err();
+  clock = p.fakeNow();
+  const Figures fig = verify(clock, true, what);
+  EXPECT_EQ(sqlInt("select count(*) from passagens where consol=1 and DATAHORA>='" +
+                   utcStamp(future) + "'"),
+            0);
+  return fig;
+}
+
+// Where a run is stopped: right after one of these messages (its n-th
+// occurrence, plus up to two milliseconds), or after a random delay.
+const char *const MARKERS[] = {
+    "Preparando para gravar arquivo",        // record file about to be written
+    "Bytes a enviar",                        // file written, not yet registered
+    "Gravando registro para envio",          // registered, list not yet queued
+    "Transferindo arquivo para envio",       // list queued, not yet copied
+    "Preparando para marcar passagens",      // not yet marked
+    "Query-> ",                              // counting
+    "Viduzevazndo passagens anteriores",     // looking for the oldest passage
+    "Limpando erros",                        // start-up purge
+};
+
+} // namespace
+
+TEST(Reliability, KilledAtAnyMomentNothingLostNothingCountedTwice) {
+  Rng rng(seedFor(1));
+  time_t clock = utcSeconds("2025-03-01 10:07:00"); // backlog across a month end
+  setScene(rng, clock, 2);
+
+  const int KILLS = 36;
+  int insidePublication = 0;
+  for (int k = 0; k < KILLS; ++k) {
+    Program p(utcStamp(clock), SPEED, true);
+    const int kind = rng.below(10);
+    std::string how;
+    if (kind < 3) {
+      const int ms = rng.below(200);
+      how = "after " + std::to_string(ms) + " ms";
+      p.waitFor("\x01", ms / 1000.0);
+    } else {
+      const int m = kind < 8 ? rng.below(5) : 5 + rng.below(3);
+      const int n = m == 7 ? 1 : 1 + rng.below(3);
+      const int us = rng.chance(2) ? 0 : rng.below(2000);
+      how = std::string("at \"") + MARKERS[m] + "\" #" + std::to_string(n) + " +" +
+            std::to_string(us) + " us";
+      p.waitFor(MARKERS[m], 3, n);
+      if (us) usleep(us);
+    }
+    ASSERT_TRUE(p.running()) << "the program ended by itself (" << how << "): status "
+                             << p.status() << "\n" << p.err();
+    p.kill();
+    // Inside a publication: its first message is out, its last one is not.
+    const std::string &out = p.out();
+    const size_t began = out.rfind("Preparando para gravar arquivo");
+    if (began != std::string::npos && out.find("... pronto!", began) == std::string::npos)
+      ++insidePublication;
+    clock = p.fakeNow() + 1;
+    verify(clock, false, "kill " + std::to_string(k + 1) + " " + how);
+    if (HasFailure()) {
+      std::printf("%s\n", out.substr(out.size() > 4000 ? out.size() - 4000 : 0).c_str());
+      return;
+    }
+  }
+  const Figures fig = finish(rng, clock, "after the last kill");
+  std::printf("[ figures  ] kills survived: %d (%d inside a publication); records: %ld; valid "
+              "passages of ended intervals: %ld; lost: %ld; counted twice: %ld\n",
+              KILLS, insidePublication, fig.records, fig.valid, fig.lost, fig.twice);
+  EXPECT_GE(insidePublication, 5);
+  EXPECT_EQ(fig.lost, 0);
+  EXPECT_EQ(fig.twice, 0);
+}
+
+namespace {
+
+void server(const char *what) {
+  const std::string cmd =
+      std::string(VKR_DB_SCRIPT_PATH) + " " + what + " '" + PrivateServer::dir() + "' >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+// The program loses its server at the moment `ready` describes: it must say
+// what the server said and end with status 1; then both come back.
+void loseDatabase(time_t &clock, const std::string &ready, int times, const std::string &when) {
+  SCOPED_TRACE(when);
+  Program p(utcStamp(clock), SPEED, true);
+  ASSERT_TRUE(p.waitFor(ready, 20, times)) << p.out();
+  server("stop");
+  const bool ended = p.waitExit(20);
+  p.kill();
+  clock = p.fakeNow() + 1;
+  server("start");
+  ASSERT_TRUE(ended) << "still running without its database";
+  EXPECT_TRUE(p.exited());
+  EXPECT_EQ(p.status(), 1);
+  // The server's (or client library's) own text comes first.
+  const std::string first = p.err().substr(0, p.err().find('\n'));
+  std::printf("[ db lost  ] %s: exit %d, \"%s\"\n", when.c_str(), p.status(), first.c_str());
+  EXPECT_TRUE(first.find("server") != std::string::npos ||
+              first.find("Server") != std::string::npos ||
+              first.find("onnection") != std::string::npos)
+      << p.err();
+  verify(clock, false, when);
+}
+
+} // namespace
+
+TEST(Reliability, DatabaseLostMidBacklogAndWhileWaiting) {
+  Rng rng(seedFor(2));
+  time_t clock = utcSeconds("2025-12-30 21:03:00"); // backlog across a year end
+  setScene(rng, clock, 3);
+  const long backlog = sqlInt("select count(*) from passagens where consol=0 and DATAHORA<'" +
+                              utcStamp(clock) + "'");
+
+  int losses = 0;
+  // Unconsolidated passages of intervals that have ended.
+  auto pending = [&] {
+    return sqlInt("select count(*) from passagens where consol=0 and DATAHORA<'" +
+                  utcStamp(intervalStart(clock)) + "'");
+  };
+  auto marked = [] { return sqlInt("select count(*) from passagens where consol=1"); };
+  for (int i = 0; i < 3; ++i) {
+    const long before = marked();
+    loseDatabase(clock, "Viduzevazcao OK", 1 + rng.below(8), "mid-backlog " + std::to_string(i));
+    if (HasFailure()) return;
+    EXPECT_GT(marked(), before) << "no progress";
+    EXPECT_GT(pending(), 0) << "the backlog was over before the server stopped";
+    ++losses;
+  }
+  for (int i = 0; i < 2; ++i) {
+    loseDatabase(clock, "Sem dados!!!", 1 + i, "waiting " + std::to_string(i));
+    if (HasFailure()) return;
+    ++losses;
+  }
+  const Figures fig = finish(rng, clock, "after the last loss");
+  std::printf("[ figures  ] database losses survived: %d (backlog of %ld passages); records: "
+              "%ld; valid passages of ended intervals: %ld; lost: %ld; counted twice: %ld\n",
+              losses, backlog, fig.records, fig.valid, fig.lost, fig.twice);
+  EXPECT_EQ(fig.lost, 0);
+  EXPECT_EQ(fig.twice, 0);
+}
