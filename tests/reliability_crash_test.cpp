@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,8 @@ constexpr int SPEED = 2000;         // board seconds per real second
 constexpr int DISTANCIA_CM = 300;   // every lane (loadConfig)
 constexpr int ID_VK = 37;
 const std::string CONS = VKR_CONS_DIR;
+const std::string FTP = VKR_FTP_DIR;
+const std::vector<int> CAMERAS = {1, 1, 0, 1, 1, 1, 0, 1}; // active per lane
 
 // Passage times (TVEL, ms over 300 cm) whose speed lies in the middle of a
 // speed class: 20, 50, 70, 90, 110, 130 and 180 km/h.
@@ -133,6 +136,7 @@ void addTraffic(Rng &rng, time_t from, time_t to, bool allInvalid = false) {
 struct Passage {
   int lane, tvel, eixos, tocup, consol;
   time_t at;
+  std::string img;
   bool valid() const { return lane >= 1 && lane <= LANES && tvel >= 1 && tocup >= 1 && eixos >= 0; }
   double kmh() const { return 36.0 * DISTANCIA_CM / tvel; }
   double metres() const { return static_cast<double>(tocup) * DISTANCIA_CM / (100.0 * tvel); }
@@ -140,9 +144,10 @@ struct Passage {
 
 std::vector<Passage> loadPassages() {
   std::vector<Passage> v;
-  for (auto &r : sqlRows("select NR_PISTA, TVEL, NR_EIXOS, TOCUP, consol, DATAHORA from passagens"))
+  for (auto &r : sqlRows("select NR_PISTA, TVEL, NR_EIXOS, TOCUP, consol, DATAHORA, img_file "
+                         "from passagens"))
     v.push_back({std::atoi(r[0].c_str()), std::atoi(r[1].c_str()), std::atoi(r[2].c_str()),
-                 std::atoi(r[3].c_str()), std::atoi(r[4].c_str()), utcSeconds(r[5])});
+                 std::atoi(r[3].c_str()), std::atoi(r[4].c_str()), utcSeconds(r[5]), r[6]});
   return v;
 }
 
@@ -151,6 +156,10 @@ struct Figures {
   long lost = 0;         // of them, marked or left without being counted in a record
   long twice = 0;        // counted beyond once
   long records = 0;
+  // Picture lists: the publication queues the list before copying it and marks
+  // the passages after both, with no way back once registered, so a kill there
+  // leaves a list unqueued or its copy missing. Counted, not failed.
+  long listsSent = 0, listsUnqueued = 0, listsUncopied = 0;
 };
 
 // Every invariant at a moment when the program is not running and its clock
@@ -181,6 +190,7 @@ Figures verify(time_t now, bool final, const std::string &when) {
   std::map<time_t, int[LANES]> counts;
   std::map<time_t, double[LANES]> speeds, lengths;
   std::set<time_t> unmarked;
+  std::map<time_t, std::vector<std::string>> pictures;
   for (const Passage &p : loadPassages()) {
     const time_t start = intervalStart(p.at);
     const bool ended = start + PERIOD - 1 < now;
@@ -195,6 +205,7 @@ Figures verify(time_t now, bool final, const std::string &when) {
     speeds[start][i] += p.kmh();
     lengths[start][i] += p.metres();
     if (p.consol == 0) unmarked.insert(start);
+    if (CAMERAS[i]) pictures[start].push_back("\"" + p.img + "\"");
     if (ended && final) fig.valid += 1;
     if (p.consol == 1 && !registered.count(start)) {
       problem("passage of " + utcStamp(p.at) + " marked but its interval is not registered");
@@ -262,6 +273,25 @@ Figures verify(time_t now, bool final, const std::string &when) {
     }
     if (sqlInt("select count(*) - count(distinct name) from FTPfiles") != 0)
       problem("a picture list queued twice");
+    std::set<std::string> queued;
+    for (auto &r : sqlRows("select name from FTPfiles")) queued.insert(r[0]);
+    for (auto &[start, name] : registered) {
+      const std::string copy = "sndpct_" + name;
+      if (!queued.count(copy)) {
+        fig.listsUnqueued += !pictures[start].empty();
+        continue;
+      }
+      std::vector<std::string> lines;
+      std::istringstream list(readFile(FTP + copy));
+      for (std::string line; std::getline(list, line);) lines.push_back(line);
+      std::vector<std::string> want = pictures[start];
+      std::sort(lines.begin(), lines.end());
+      std::sort(want.begin(), want.end());
+      if (lines == want)
+        fig.listsSent += 1;
+      else
+        fig.listsUncopied += 1;
+    }
   }
 
   for (auto &s : problems) ADD_FAILURE() << s;
@@ -279,7 +309,7 @@ void setScene(Rng &rng, time_t now, int days) {
   c.periodo = PERIOD_MIN;
   c.idvk = ID_VK;
   c.campres = 1;
-  c.cameras = {1, 1, 0, 1, 1, 1, 0, 1};
+  c.cameras = CAMERAS;
   loadConfig(c);
   const time_t from = intervalStart(now) - days * 86400 - 2 * PERIOD;
   addTraffic(rng, from, from + PERIOD);
@@ -378,8 +408,10 @@ TEST(Reliability, KilledAtAnyMomentNothingLostNothingCountedTwice) {
   }
   const Figures fig = finish(rng, clock, "after the last kill");
   std::printf("[ figures  ] kills survived: %d (%d inside a publication); records: %ld; valid "
-              "passages of ended intervals: %ld; lost: %ld; counted twice: %ld\n",
-              KILLS, insidePublication, fig.records, fig.valid, fig.lost, fig.twice);
+              "passages of ended intervals: %ld; lost: %ld; counted twice: %ld; picture lists "
+              "sent: %ld, never queued: %ld, queued without their copy: %ld\n",
+              KILLS, insidePublication, fig.records, fig.valid, fig.lost, fig.twice,
+              fig.listsSent, fig.listsUnqueued, fig.listsUncopied);
   EXPECT_GE(insidePublication, 5);
   EXPECT_EQ(fig.lost, 0);
   EXPECT_EQ(fig.twice, 0);
