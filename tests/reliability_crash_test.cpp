@@ -337,7 +337,7 @@ Figures finish(Rng &rng, time_t &clock, const std::string &what) {
                            utcStamp(future) + "'";
   bool done = false;
   while (p.running() && p.seconds() < 90 && !done) {
-    usleep(100000);
+    p.waitFor("\x01", 0.1); // reads its output meanwhile, so that it never blocks on it
     done = sqlInt(left) == 0;
   }
   p.kill();
@@ -482,6 +482,54 @@ TEST(Reliability, DatabaseLostMidBacklogAndWhileWaiting) {
   std::printf("[ figures  ] database losses survived: %d (backlog of %ld passages); records: "
               "%ld; valid passages of ended intervals: %ld; lost: %ld; counted twice: %ld\n",
               losses, backlog, fig.records, fig.valid, fig.lost, fig.twice);
+  EXPECT_EQ(fig.lost, 0);
+  EXPECT_EQ(fig.twice, 0);
+}
+
+// The server ends the program's connection while it is reading an interval's
+// passages (an administrator's KILL, a server time-out): the rows it got are
+// not the interval, so nothing of it may be published or marked.
+TEST(Reliability, ConnectionCutWhileReadingAnIntervalLosesNothing) {
+  Rng rng(seedFor(3));
+  resetDb();
+  freshDirs();
+  Config c;
+  c.pistas = LANES;
+  c.periodo = PERIOD_MIN;
+  c.idvk = ID_VK;
+  loadConfig(c);
+  // A busy interval, far more rows than the socket buffers hold, then a quiet one.
+  const time_t busy = utcSeconds("2025-03-01 09:00:00");
+  for (int i = 0; i < 8; ++i) addTraffic(rng, busy, busy + PERIOD);
+  for (int i = 0; i < 8; ++i)
+    sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA) select "
+        "NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA from passagens");
+  addTraffic(rng, busy + PERIOD, busy + 2 * PERIOD);
+  const long rows = sqlInt("select count(*) from passagens where DATAHORA<'" +
+                           utcStamp(busy + PERIOD) + "'");
+  ASSERT_GT(rows, 20000);
+
+  time_t clock = utcSeconds("2025-03-01 10:07:00");
+  {
+    Program p(utcStamp(clock), SPEED, true);
+    ASSERT_TRUE(p.waitFor("\nDados:", 20)) << p.out();
+    const long id = sqlInt("select id from information_schema.processlist where info like "
+                           "'select NR_PISTA, TVEL%'");
+    ASSERT_GT(id, 0) << "the interval's statement has already been answered";
+    sql("kill query " + std::to_string(id));
+    const bool ended = p.waitExit(20);
+    p.kill();
+    clock = p.fakeNow() + 1;
+    EXPECT_TRUE(ended) << "went on with part of an interval";
+    EXPECT_EQ(p.status(), 1);
+    EXPECT_NE(p.err().find("interrupted"), std::string::npos) << p.err();
+    std::printf("[ cut      ] %zu of %ld passage lines read: \"%s\"\n",
+                static_cast<size_t>(countOf(p.out(), "[Pista ")), rows,
+                p.err().substr(0, p.err().find('\n')).c_str());
+  }
+  verify(clock, false, "after the cut");
+  EXPECT_EQ(sqlInt("select count(*) from passagens where consol=1"), 0);
+  const Figures fig = finish(rng, clock, "after the cut");
   EXPECT_EQ(fig.lost, 0);
   EXPECT_EQ(fig.twice, 0);
 }

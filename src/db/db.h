@@ -27,6 +27,10 @@ public:
   void exec(const char *stmt, const char *failLabel = nullptr, bool closeOnFail = false);
   // The result of the last statement in unbuffered mode, or nullptr.
   MYSQL_RES *useResult();
+  // Once an unbuffered result gives no more rows: when they stopped on an error
+  // (the connection cut, the statement killed) rather than at their end, fails
+  // as a rejected statement does.
+  void checkRowsEnded(const char *failLabel = nullptr);
   // Rows changed by the last statement.
   long long affectedRows();
 

@@ -63,6 +63,12 @@ void DbSession::exec(const char *stmt, const char *failLabel, bool closeOnFail) 
 
 MYSQL_RES *DbSession::useResult() { return mysql_use_result(h_); }
 
+void DbSession::checkRowsEnded(const char *failLabel) {
+  if (mysql_errno(h_) == 0) return;
+  std::fprintf(stderr, "%s\n", mysql_error(h_));
+  fatal(failLabel);
+}
+
 long long DbSession::affectedRows() {
   my_ulonglong n = mysql_affected_rows(h_);
   return n == static_cast<my_ulonglong>(-1) ? 0 : static_cast<long long>(n);

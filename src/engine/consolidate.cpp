@@ -139,6 +139,10 @@ int consPass(int wait) {
     }
   }
 
+  // Part of an interval must never be published: its marking would take the
+  // rows that were not read with it.
+  s.checkRowsEnded();
+
   if (lista) {
     const bool falhou = std::ferror(lista) != 0;
     if (std::fclose(lista) != 0 || falhou) {
