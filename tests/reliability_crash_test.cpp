@@ -533,3 +533,59 @@ TEST(Reliability, ConnectionCutWhileReadingAnIntervalLosesNothing) {
   EXPECT_EQ(fig.lost, 0);
   EXPECT_EQ(fig.twice, 0);
 }
+
+// The duplicate check of an interval that is already registered is cut while
+// its row is on the way: the name must not be taken as free, or the published
+// file would be overwritten and the interval registered a second time.
+TEST(Reliability, DuplicateCheckCutIsNotTakenForAFreeName) {
+  Rng rng(seedFor(4));
+  resetDb();
+  freshDirs();
+  Config c;
+  c.pistas = LANES;
+  c.periodo = PERIOD_MIN;
+  c.idvk = ID_VK;
+  loadConfig(c);
+  const time_t start = utcSeconds("2025-03-01 09:00:00");
+  addTraffic(rng, start, start + PERIOD);
+  time_t clock = start + 2 * PERIOD;
+  const std::string name = recordName(start);
+  {
+    Program p(utcStamp(clock), SPEED);
+    ASSERT_TRUE(p.waitFor("Sem dados!!!", 20)) << p.out();
+    p.kill();
+    clock = p.fakeNow() + 1;
+  }
+  // As a run stopped between registering the interval and marking it leaves it.
+  sql("update passagens set consol=0");
+  const std::string published = readFile(CONS + name);
+
+  // A server slow to send the row, so that the test can cut the statement.
+  sql("rename table amostras to amostras_t;"
+      "create view amostras as select * from amostras_t where sleep(2) = 0");
+  {
+    Program p(utcStamp(clock), SPEED, true);
+    long id = 0;
+    for (int i = 0; i < 2000 && !id && p.running(); ++i) {
+      p.waitFor("\x01", 0.005);
+      id = sqlInt("select id from information_schema.processlist where info like "
+                  "'select * from amostras where%'");
+    }
+    if (id) sql("kill query " + std::to_string(id));
+    const bool ended = p.waitExit(20);
+    p.kill();
+    clock = p.fakeNow() + 1;
+    sql("drop view amostras; rename table amostras_t to amostras");
+    ASSERT_GT(id, 0) << p.out();
+    EXPECT_TRUE(ended) << "went on after its check was cut";
+    EXPECT_EQ(p.status(), 1);
+    EXPECT_NE(p.err().find("interrupted\nsqlquery SELECT Amostras: "), std::string::npos)
+        << p.err();
+    EXPECT_EQ(countOf(p.out(), "Preparando para gravar arquivo"), 0);
+  }
+  EXPECT_EQ(readFile(CONS + name), published);
+  EXPECT_EQ(sqlInt("select count(*) from amostras"), 1);
+  const Figures fig = finish(rng, clock, "after the cut check");
+  EXPECT_EQ(fig.lost, 0);
+  EXPECT_EQ(fig.twice, 0);
+}

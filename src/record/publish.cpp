@@ -44,6 +44,8 @@ int nexistViduzevazcao(const char *name) {
     std::printf("\n\nImpossivel gravar arquivo %s como amostra. O mesmo ja existe!!!", name);
     return 0;
   }
+  // Nor is a row cut off on its way.
+  s.checkRowsEnded("sqlquery SELECT Amostras");
   return 1;
 }
 
