@@ -589,3 +589,39 @@ TEST(Reliability, DuplicateCheckCutIsNotTakenForAFreeName) {
   EXPECT_EQ(fig.lost, 0);
   EXPECT_EQ(fig.twice, 0);
 }
+
+// The category table is cut while its rows are on the way: the program must not
+// go on with part of a table (passages in the wrong category), nor take it for
+// an empty one.
+TEST(Reliability, ConfigurationCutOnItsWayEndsTheProgram) {
+  Rng rng(seedFor(5));
+  resetDb();
+  freshDirs();
+  Config c;
+  c.pistas = LANES;
+  c.periodo = PERIOD_MIN;
+  loadConfig(c);
+  const time_t start = utcSeconds("2025-03-01 09:00:00");
+  addTraffic(rng, start, start + PERIOD);
+  sql("rename table categorias to categorias_t;"
+      "create view categorias as select * from categorias_t where sleep(0.2) = 0");
+  Program p(utcStamp(start + 2 * PERIOD), SPEED, true);
+  long id = 0;
+  for (int i = 0; i < 2000 && !id && p.running(); ++i) {
+    p.waitFor("\x01", 0.005);
+    id = sqlInt("select id from information_schema.processlist where info like "
+                "'select categorias.COMPR_MIN%'");
+  }
+  if (id) {
+    p.waitFor("\x01", 0.5); // a few rows have come
+    sql("kill query " + std::to_string(id));
+  }
+  const bool ended = p.waitExit(20);
+  p.kill();
+  sql("drop view categorias; rename table categorias_t to categorias");
+  ASSERT_GT(id, 0) << p.out();
+  EXPECT_TRUE(ended) << "went on with part of its category table";
+  EXPECT_EQ(p.status(), 1) << p.out();
+  EXPECT_NE(p.err().find("interrupted"), std::string::npos) << p.err();
+  EXPECT_EQ(sqlInt("select count(*) from passagens where consol=1"), 0);
+}

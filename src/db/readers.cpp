@@ -22,6 +22,8 @@ int readRows(const char *stmt, int maxRows, Store store, const char *connectLabe
     store(i, row);
     result = 1;
   }
+  // Rows cut off on their way are not the end of the table.
+  s.checkRowsEnded(failLabel);
   return result;
 }
 
