@@ -271,11 +271,11 @@ int childOne(const char *mode) {
 }
 
 void printRow(const Row &r) {
-  std::printf("| %5.0fM | %7ld | %8.1f | %7.2f | %8.1f | %8.1f | %5.2f | %8.1f | %5.2f | %6.1f | "
-              "%6.1f | %6ld |\n",
-              r.H / 1e6, r.N, r.cons * 1e3, r.cons * 1e6 / r.N, r.fetch * 1e3, r.pub * 1e3,
-              r.cons / r.fetch, (r.fetch + r.mark) * 1e3, r.pub / (r.fetch + r.mark),
-              r.group * 1e3, r.search * 1e3, r.rss);
+  std::printf("| %4.0fM | %7ld | %8.1f | %5.2f | %8.1f | **%4.2f** | %8.1f | %8.1f | **%4.2f** | "
+              "%6.1f | %6.1f | %6ld |\n",
+              r.H / 1e6, r.N, r.cons * 1e3, r.cons * 1e6 / r.N, r.fetch * 1e3, r.cons / r.fetch,
+              r.pub * 1e3, (r.fetch + r.mark) * 1e3, r.pub / (r.fetch + r.mark), r.group * 1e3,
+              r.search * 1e3, r.rss);
 }
 
 int driver(const char *self) {
@@ -299,12 +299,16 @@ int driver(const char *self) {
     " (600, 900, 3), (900, 1300, 3), (1300, 1800, 7), (1800, 2500, 7), (2500, 3000, 7),"
     " (3000, 4000, 7), (4000, 6000, 7), (0, 0, 0)");
 
-  std::printf("Times are medians of %d runs, in ms; RSS is the peak resident memory of the "
-              "process that ran consPass, in KiB.\n\n",
+  std::printf("Times in ms, medians of %d runs. (1) consPass in backlog mode on one interval of N "
+              "passages over 8 lanes, cameras on, output to /dev/null; (2) the same followed by "
+              "putAmostra (record, rows, list copy, marking). \"stock\" is `mariadb --quick` "
+              "running the program's own statement, output to /dev/null, process start "
+              "included. Peak RSS is that of the process that ran (1).\n\n",
               RUNS);
-  std::printf("| history | passages | consPass | us/pass | fetch | consPass+putAmostra | ratio "
-              "to fetch | fetch+mark | ratio to fetch+mark | GROUP BY | backlog search | RSS |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("| history H | passages N | (1) consPass | us per passage | stock fetch | (1) / "
+              "fetch | (2) consPass + putAmostra | stock fetch + mark | (2) / (fetch + mark) | "
+              "stock GROUP BY | stock backlog search | peak RSS (KiB) |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   std::vector<Row> rows;
   for (long n : {1000L, 10000L, 100000L}) {
     loadInterval(n);
