@@ -501,7 +501,7 @@ TEST(Reliability, ConnectionCutWhileReadingAnIntervalLosesNothing) {
   // A busy interval, far more rows than the socket buffers hold, then a quiet one.
   const time_t busy = utcSeconds("2025-03-01 09:00:00");
   for (int i = 0; i < 8; ++i) addTraffic(rng, busy, busy + PERIOD);
-  for (int i = 0; i < 8; ++i)
+  while (sqlInt("select count(*) from passagens") < 20000)
     sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA) select "
         "NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA from passagens");
   addTraffic(rng, busy + PERIOD, busy + 2 * PERIOD);
@@ -547,7 +547,8 @@ TEST(Reliability, DuplicateCheckCutIsNotTakenForAFreeName) {
   c.idvk = ID_VK;
   loadConfig(c);
   const time_t start = utcSeconds("2025-03-01 09:00:00");
-  addTraffic(rng, start, start + PERIOD);
+  while (sqlInt("select count(*) from passagens where NR_EIXOS>=0") == 0)
+    addTraffic(rng, start, start + PERIOD);
   time_t clock = start + 2 * PERIOD;
   const std::string name = recordName(start);
   {
@@ -559,6 +560,7 @@ TEST(Reliability, DuplicateCheckCutIsNotTakenForAFreeName) {
   // As a run stopped between registering the interval and marking it leaves it.
   sql("update passagens set consol=0");
   const std::string published = readFile(CONS + name);
+  ASSERT_NE(published, "<missing>");
 
   // A server slow to send the row, so that the test can cut the statement.
   sql("rename table amostras to amostras_t;"
