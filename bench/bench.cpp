@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <glob.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -229,14 +230,32 @@ Row measure(const char *self, long H, long N) {
   return r;
 }
 
+// libfaketime, preloaded straight into the program: the faketime command would
+// fork it, and its processor time would escape wait4.
+std::string fakeTimeLibrary() {
+  glob_t g;
+  std::string path;
+  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &g) == 0 && g.gl_pathc > 0)
+    path = g.gl_pathv[0];
+  globfree(&g);
+  if (path.empty()) {
+    std::fprintf(stderr, "bench: libfaketime not found\n");
+    std::exit(2);
+  }
+  return path;
+}
+
 // One fake hour of waiting mode with no traffic; CPU seconds used.
 double waitingHour(const char *program, int speed, double *wall) {
   q("delete from passagens");
-  std::string spec = std::string("@") + START + " x" + std::to_string(speed);
+  if (chdir(VKR_CONS_DIR) != 0) std::exit(2);
+  const std::string spec = std::string("@") + START + " x" + std::to_string(speed);
+  setenv("FAKETIME", spec.c_str(), 1);
+  setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
   double cpu = 0;
-  std::string cwd = VKR_CONS_DIR;
-  if (chdir(cwd.c_str()) != 0) std::exit(2);
-  *wall = timed({"faketime", "-f", spec, program}, &cpu, 3600.0 / speed);
+  *wall = timed({program}, &cpu, 3600.0 / speed);
+  unsetenv("LD_PRELOAD");
+  unsetenv("FAKETIME");
   return cpu;
 }
 
@@ -276,6 +295,22 @@ void printRow(const Row &r) {
               r.H / 1e6, r.N, r.cons * 1e3, r.cons * 1e6 / r.N, r.fetch * 1e3, r.cons / r.fetch,
               r.pub * 1e3, (r.fetch + r.mark) * 1e3, r.pub / (r.fetch + r.mark), r.group * 1e3,
               r.search * 1e3, r.rss);
+}
+
+void waiting() {
+  const int speed = 60;
+  double wallPause, wallBusy;
+  double cpuPause = waitingHour(VKR_PROGRAM, speed, &wallPause);
+  double cpuBusy = waitingHour(VKR_PROGRAM_BUSYPOLL, speed, &wallBusy);
+  // Polling back to back burns the core for as long as the boundary is ahead,
+  // whatever the clock speed: scale its extra CPU back to real time.
+  double busyReal = cpuPause + (cpuBusy - cpuPause) * speed;
+  std::printf("\nWaiting mode, one hour with no traffic (faketime x%d, %.0f s of real time):\n",
+              speed, wallPause);
+  std::printf("| polling | CPU measured (s) | share of one core over a real hour |\n|---|---|---|\n");
+  std::printf("| 1 s pause between polls | %.2f | %.3f %% |\n", cpuPause, cpuPause / 3600 * 100);
+  std::printf("| back to back | %.2f | %.1f %% (projected: extra CPU x%d) |\n", cpuBusy,
+              busyReal / 3600 * 100, speed);
 }
 
 int driver(const char *self) {
@@ -335,19 +370,7 @@ int driver(const char *self) {
               big.keySearch.c_str(), big.keyPass.c_str());
   std::printf("Peak RSS: N = 100000 uses %+ld KiB against N = 1000.\n", rows[2].rss - rows[0].rss);
 
-  const int speed = 60;
-  double wallPause, wallBusy;
-  double cpuPause = waitingHour(VKR_PROGRAM, speed, &wallPause);
-  double cpuBusy = waitingHour(VKR_PROGRAM_BUSYPOLL, speed, &wallBusy);
-  // Polling back to back burns the core for as long as the boundary is ahead,
-  // whatever the clock speed: scale its extra CPU back to real time.
-  double busyReal = cpuPause + (cpuBusy - cpuPause) * speed;
-  std::printf("\nWaiting mode, one hour with no traffic (faketime x%d, %.0f s of real time):\n",
-              speed, wallPause);
-  std::printf("| polling | CPU measured (s) | share of one core over a real hour |\n|---|---|---|\n");
-  std::printf("| 1 s pause between polls | %.2f | %.3f %% |\n", cpuPause, cpuPause / 3600 * 100);
-  std::printf("| back to back | %.2f | %.1f %% (projected: extra CPU x%d) |\n", cpuBusy,
-              busyReal / 3600 * 100, speed);
+  waiting();
   return 0;
 }
 
@@ -356,6 +379,10 @@ int driver(const char *self) {
 int main(int argc, char **argv) {
   if (argc >= 3 && std::strcmp(argv[1], "one") == 0) return childOne(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "all") == 0) return driver(argv[0]);
+  if (argc >= 2 && std::strcmp(argv[1], "waiting") == 0) {
+    waiting();
+    return 0;
+  }
   std::fprintf(stderr, "usage: vkr_bench all\n");
   return 2;
 }

@@ -25,7 +25,11 @@ export MYSQL_UNIX_PORT="$PWD/$B/db/mysqld.sock"
 
 echo "=== viduzevazVKR (clock x10, ${DEMO_SECONDS:-60} s) ==="
 # Like the board's service, the program runs in the consolidation directory.
-(cd "$root/viduzevazVKR" && timeout "${DEMO_SECONDS:-60}" faketime -f "+0 x10" ../../viduzevazVKR) || true
+# libfaketime is preloaded into the program itself, so that timeout and Ctrl-C
+# reach the program and nothing is left running.
+fakelib=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -1)
+(cd "$root/viduzevazVKR" &&
+  FAKETIME="+0 x10" LD_PRELOAD="$fakelib" timeout "${DEMO_SECONDS:-60}" ../../viduzevazVKR) || true
 
 echo
 echo "=== record files in $root/viduzevazVKR ==="
