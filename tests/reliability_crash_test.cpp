@@ -298,19 +298,27 @@ Figures verify(time_t now, bool final, const std::string &when) {
   return fig;
 }
 
-// The scene: a configuration with every lane and cameras on most of them, a
-// backlog of `days` days ending at `now`, live traffic for some hours after it,
-// and a few passages far in the future that must stay untouched.
-void setScene(Rng &rng, time_t now, int days) {
+// An empty database and directories with the counter's configuration: every
+// lane, cameras on most of them when asked.
+void freshCounter(bool cameras = false) {
   resetDb();
   freshDirs();
   Config c;
   c.pistas = LANES;
   c.periodo = PERIOD_MIN;
   c.idvk = ID_VK;
-  c.campres = 1;
-  c.cameras = CAMERAS;
+  if (cameras) {
+    c.campres = 1;
+    c.cameras = CAMERAS;
+  }
   loadConfig(c);
+}
+
+// The scene: a configuration with every lane and cameras on most of them, a
+// backlog of `days` days ending at `now`, live traffic for some hours after it,
+// and a few passages far in the future that must stay untouched.
+void setScene(Rng &rng, time_t now, int days) {
+  freshCounter(true);
   const time_t from = intervalStart(now) - days * 86400 - 2 * PERIOD;
   addTraffic(rng, from, from + PERIOD);
   // One interval whose every row fails the validity test.
@@ -491,13 +499,7 @@ TEST(Reliability, DatabaseLostMidBacklogAndWhileWaiting) {
 // not the interval, so nothing of it may be published or marked.
 TEST(Reliability, ConnectionCutWhileReadingAnIntervalLosesNothing) {
   Rng rng(seedFor(3));
-  resetDb();
-  freshDirs();
-  Config c;
-  c.pistas = LANES;
-  c.periodo = PERIOD_MIN;
-  c.idvk = ID_VK;
-  loadConfig(c);
+  freshCounter();
   // A busy interval, far more rows than the socket buffers hold, then a quiet one.
   const time_t busy = utcSeconds("2025-03-01 09:00:00");
   for (int i = 0; i < 8; ++i) addTraffic(rng, busy, busy + PERIOD);
@@ -539,13 +541,7 @@ TEST(Reliability, ConnectionCutWhileReadingAnIntervalLosesNothing) {
 // file would be overwritten and the interval registered a second time.
 TEST(Reliability, DuplicateCheckCutIsNotTakenForAFreeName) {
   Rng rng(seedFor(4));
-  resetDb();
-  freshDirs();
-  Config c;
-  c.pistas = LANES;
-  c.periodo = PERIOD_MIN;
-  c.idvk = ID_VK;
-  loadConfig(c);
+  freshCounter();
   const time_t start = utcSeconds("2025-03-01 09:00:00");
   while (sqlInt("select count(*) from passagens where NR_EIXOS>=0") == 0)
     addTraffic(rng, start, start + PERIOD);
@@ -597,12 +593,7 @@ TEST(Reliability, DuplicateCheckCutIsNotTakenForAFreeName) {
 // an empty one.
 TEST(Reliability, ConfigurationCutOnItsWayEndsTheProgram) {
   Rng rng(seedFor(5));
-  resetDb();
-  freshDirs();
-  Config c;
-  c.pistas = LANES;
-  c.periodo = PERIOD_MIN;
-  loadConfig(c);
+  freshCounter();
   const time_t start = utcSeconds("2025-03-01 09:00:00");
   addTraffic(rng, start, start + PERIOD);
   sql("rename table categorias to categorias_t;"
