@@ -5,6 +5,7 @@
 #include "cycle/state.h"
 #include "db/db.h"
 #include "engine/engine.h"
+#include "program.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@
 VKR_USES_DATABASE();
 
 namespace {
-
-time_t at(const char *text) {
-  struct tm t = {};
-  strptime(text, "%Y-%m-%d %H:%M:%S", &t);
-  return timegm(&t);
-}
 
 const std::string LISTA = std::string(VKR_CONS_DIR) + "sndpct.txt";
 
@@ -51,7 +46,7 @@ struct ConsolidateTest : ::testing::Test {
   }
 
   int run(int wait, const char *clock) {
-    setClockForTest(at(clock));
+    setClockForTest(utcSeconds(clock));
     ::testing::internal::CaptureStdout();
     int n = consPass(wait);
     std::fflush(stdout);

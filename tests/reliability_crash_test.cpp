@@ -536,6 +536,17 @@ TEST(Reliability, ConnectionCutWhileReadingAnIntervalLosesNothing) {
   EXPECT_EQ(fig.twice, 0);
 }
 
+// The server's id of the program's statement that matches `like` once it is
+// running, or 0 when the program ends or 10 s pass first.
+long runningStatement(Program &p, const std::string &like) {
+  long id = 0;
+  for (int i = 0; i < 2000 && !id && p.running(); ++i) {
+    p.waitFor("\x01", 0.005);
+    id = sqlInt("select id from information_schema.processlist where info like '" + like + "'");
+  }
+  return id;
+}
+
 // The duplicate check of an interval that is already registered is cut while
 // its row is on the way: the name must not be taken as free, or the published
 // file would be overwritten and the interval registered a second time.
@@ -563,12 +574,7 @@ TEST(Reliability, DuplicateCheckCutIsNotTakenForAFreeName) {
       "create view amostras as select * from amostras_t where sleep(2) = 0");
   {
     Program p(utcStamp(clock), SPEED, true);
-    long id = 0;
-    for (int i = 0; i < 2000 && !id && p.running(); ++i) {
-      p.waitFor("\x01", 0.005);
-      id = sqlInt("select id from information_schema.processlist where info like "
-                  "'select * from amostras where%'");
-    }
+    const long id = runningStatement(p, "select * from amostras where%");
     if (id) sql("kill query " + std::to_string(id));
     const bool ended = p.waitExit(20);
     p.kill();
@@ -599,12 +605,7 @@ TEST(Reliability, ConfigurationCutOnItsWayEndsTheProgram) {
   sql("rename table categorias to categorias_t;"
       "create view categorias as select * from categorias_t where sleep(0.2) = 0");
   Program p(utcStamp(start + 2 * PERIOD), SPEED, true);
-  long id = 0;
-  for (int i = 0; i < 2000 && !id && p.running(); ++i) {
-    p.waitFor("\x01", 0.005);
-    id = sqlInt("select id from information_schema.processlist where info like "
-                "'select categorias.COMPR_MIN%'");
-  }
+  const long id = runningStatement(p, "select categorias.COMPR_MIN%");
   if (id) {
     p.waitFor("\x01", 0.5); // a few rows have come
     sql("kill query " + std::to_string(id));
