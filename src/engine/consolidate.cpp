@@ -14,13 +14,7 @@ namespace {
 const char *const LISTA_NOME = "sndpct.txt";
 const char *const LISTA_PATH = VKR_CONS_DIR "sndpct.txt";
 
-struct Acumulado {
-  int cont;
-  float somaVel;   // km/h
-  float somaCompr; // m
-};
-
-void printLane(int pista, const Acumulado &a) {
+void printLane(int pista, const SomaPista &a) {
   const int i = pista - 1;
   const int *c = categorias[i];
   const int *v = velocidades[i];
@@ -35,8 +29,58 @@ void printLane(int pista, const Acumulado &a) {
 
 } // namespace
 
+void zeraContagem(SomaPista *somas) {
+  std::memset(somas, 0, MAX_PISTAS * sizeof *somas);
+  std::memset(categorias, 0, sizeof categorias);
+  std::memset(velocidades, 0, sizeof velocidades);
+}
+
+bool contaPassagem(const char *pistaTxt, const char *tvelTxt, const char *eixosTxt,
+                   const char *tocupTxt, SomaPista *somas, PassagemContada *p) {
+  // A NULL lane or time makes the row unusable; a NULL axle count reads as 0.
+  if (!pistaTxt || !tvelTxt || !tocupTxt) return false;
+  const int pista = atoiDb(pistaTxt);
+  const int tvel = atoiDb(tvelTxt);
+  const int eixos = atoiDb(eixosTxt);
+  const int tocup = atoiDb(tocupTxt);
+  if (pista < 1 || pista > std::min(nr_pistas, MAX_PISTAS) || tvel < 1 || tocup < 1 || eixos < 0)
+    return false;
+  const int i = pista - 1;
+
+  // DISTANCIA in cm over TVEL in ms gives m/s.
+  const float v = (static_cast<float>(faixas[i].DISTANCIA) / 100) /
+                  (static_cast<float>(tvel) / 1000);
+  const float medida = static_cast<float>(v * 3.6);
+  const float corrigida = calcFactor(medida);
+  somas[i].somaVel += corrigida;
+  // The length comes from the measured speed, not the corrected one.
+  const float compr = (static_cast<float>(tocup) / 1000) * v;
+  somas[i].somaCompr += compr;
+
+  const int cat = classCat(cutToInt(compr * 100), p_eixos ? eixos : 0);
+  categorias[i][cat - 1] += 1;
+  const int classe = classVel(cutToInt(corrigida));
+  // Class 0 (no usable speed) has no column: counted in the lane, not by class.
+  if (classe >= 1) velocidades[i][classe - 1] += 1;
+  somas[i].cont += 1;
+  *p = {pista, eixos, cat, classe, corrigida, compr};
+  return true;
+}
+
+int mediasPistas(const SomaPista *somas) {
+  int total = 0;
+  for (int i = 0; i < std::min(nr_pistas, MAX_PISTAS); ++i) {
+    const SomaPista &a = somas[i];
+    total += a.cont;
+    velocMedia[i] = (a.cont && a.somaVel != 0.0f) ? cutToInt(a.somaVel / a.cont) : 0;
+    comprMedio[i] = (a.cont && a.somaCompr != 0.0f) ? cutToInt(a.somaCompr / a.cont) : 0;
+    gapMedio[i] = (a.cont && TimeAmostra > 0) ? a.cont / TimeAmostra : 0;
+  }
+  return total;
+}
+
 int consPass(int wait) {
-  Acumulado acc[MAX_PISTAS] = {};
+  SomaPista acc[MAX_PISTAS] = {};
   std::memset(categorias, 0, sizeof categorias);
   std::memset(velocidades, 0, sizeof velocidades);
   imgfile_fresh = 0;
@@ -98,31 +142,9 @@ int consPass(int wait) {
   long linhas = 0;
   while (MYSQL_ROW row = res.next()) {
     ++linhas;
-    // A NULL lane or time makes the row unusable; a NULL axle count reads as 0.
-    if (!row[0] || !row[1] || !row[3]) continue;
-    const int pista = atoiDb(row[0]);
-    const int tvel = atoiDb(row[1]);
-    const int eixos = atoiDb(row[2]);
-    const int tocup = atoiDb(row[3]);
-    if (pista < 1 || pista > pistas || tvel < 1 || tocup < 1 || eixos < 0) continue;
-    const int i = pista - 1;
-
-    // DISTANCIA in cm over TVEL in ms gives m/s.
-    const float v = (static_cast<float>(faixas[i].DISTANCIA) / 100) /
-                    (static_cast<float>(tvel) / 1000);
-    const float medida = static_cast<float>(v * 3.6);
-    const float corrigida = calcFactor(medida);
-    acc[i].somaVel += corrigida;
-    // The length comes from the measured speed, not the corrected one.
-    const float compr = (static_cast<float>(tocup) / 1000) * v;
-    acc[i].somaCompr += compr;
-
-    const int cat = classCat(cutToInt(compr * 100), p_eixos ? eixos : 0);
-    categorias[i][cat - 1] += 1;
-    const int classe = classVel(cutToInt(corrigida));
-    // Class 0 (no usable speed) has no column: counted in the lane, not by class.
-    if (classe >= 1) velocidades[i][classe - 1] += 1;
-    acc[i].cont += 1;
+    PassagemContada p;
+    if (!contaPassagem(row[0], row[1], row[2], row[3], acc, &p)) continue;
+    const int i = p.pista - 1;
 
     const char *img = row[4];
     if (lista && ipcamativa[i] && img) {
@@ -131,11 +153,11 @@ int consPass(int wait) {
       std::fputs("\"\n", lista);
       std::printf("\n[Pista %d] [%s]=[Velocidade %.2fkm/h] [Nr Eixos %d] [%s]=[Tamanho %.2fm] "
                   "[Categoria %d] [Velocidade %d]\n[Arquivo %s] \n",
-                  pista, row[1], corrigida, eixos, row[3], compr, cat, classe, img);
+                  p.pista, row[1], p.velocidade, p.eixos, row[3], p.compr, p.cat, p.classe, img);
     } else {
       std::printf("\n[Pista %d] [%s]=[Velocidade %.2fkm/h] [Nr Eixos %d] [%s]=[Tamanho %.2fm] "
                   "[Categoria %d] [Velocidade %d] \n",
-                  pista, row[1], corrigida, eixos, row[3], compr, cat, classe);
+                  p.pista, row[1], p.velocidade, p.eixos, row[3], p.compr, p.cat, p.classe);
     }
   }
 
@@ -152,16 +174,8 @@ int consPass(int wait) {
     }
   }
 
-  int total = 0;
-  for (int pista = 1; pista <= pistas; ++pista) {
-    const int i = pista - 1;
-    const Acumulado &a = acc[i];
-    total += a.cont;
-    velocMedia[i] = (a.cont && a.somaVel != 0.0f) ? cutToInt(a.somaVel / a.cont) : 0;
-    comprMedio[i] = (a.cont && a.somaCompr != 0.0f) ? cutToInt(a.somaCompr / a.cont) : 0;
-    gapMedio[i] = (a.cont && TimeAmostra > 0) ? a.cont / TimeAmostra : 0;
-    printLane(pista, a);
-  }
+  const int total = mediasPistas(acc);
+  for (int pista = 1; pista <= pistas; ++pista) printLane(pista, acc[pista - 1]);
   std::snprintf(myGlobalFiltro, sizeof myGlobalFiltro, "%s", filtro);
 
   res.release();

@@ -11,6 +11,31 @@ int classCat(int comprimento, int eixos);
 // Float to int, cut toward zero; out-of-range values are clamped, NaN gives 0.
 int cutToInt(float f);
 
+// Sums of one lane over one interval, for its means.
+struct SomaPista {
+  int cont;
+  float somaVel;   // corrected speeds, km/h
+  float somaCompr; // lengths, m
+};
+
+// One counted passage, as the console shows it.
+struct PassagemContada {
+  int pista, eixos, cat, classe;
+  float velocidade; // corrected, km/h
+  float compr;      // m
+};
+
+// Clears categorias, velocidades and the sums of all lanes (somas: MAX_PISTAS entries).
+void zeraContagem(SomaPista *somas);
+// Classifies one passage from its column texts (lane, TVEL, NR_EIXOS, TOCUP;
+// NULL allowed) and counts it into categorias, velocidades and somas. Returns
+// false, with nothing counted, for a row the consolidation does not count.
+bool contaPassagem(const char *pista, const char *tvel, const char *eixos, const char *tocup,
+                   SomaPista *somas, PassagemContada *p);
+// Means of lanes 1 to nr_pistas into velocMedia, comprMedio and gapMedio;
+// returns the passages counted over those lanes.
+int mediasPistas(const SomaPista *somas);
+
 // Counts one ended interval into the process-wide results: the one that has just
 // ended (wait nonzero) or the one holding the oldest unconsolidated passage
 // (wait 0). Returns the number of passages counted; 0 when there is nothing to
