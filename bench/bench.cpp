@@ -53,7 +53,7 @@ double median(std::vector<double> v) {
 
 MYSQL *conn() {
   MYSQL *h = mysql_init(nullptr);
-  if (!mysql_real_connect(h, nullptr, "root", "58rtkwzq", "VKR", 0, nullptr, 0)) {
+  if (!mysql_real_connect(h, nullptr, "root", VKR_DB_PASSWORD, "VKR", 0, nullptr, 0)) {
     std::fprintf(stderr, "bench: %s\n", mysql_error(h));
     std::exit(2);
   }
@@ -123,7 +123,7 @@ double timed(std::vector<std::string> args, double *cpu = nullptr, double killAf
 }
 
 double stockClient(const std::string &stmt) {
-  return timed({"mariadb", "--no-defaults", "--quick", "-uroot", "-p58rtkwzq", "VKR", "-e", stmt});
+  return timed({"mariadb", "--no-defaults", "--quick", "-uroot", "-p" VKR_DB_PASSWORD, "VKR", "-e", stmt});
 }
 
 std::string filter() {

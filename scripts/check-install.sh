@@ -50,5 +50,8 @@ if [ "$(id -u)" = 0 ]; then
   for d in "$cons" "$(sed -n 's/^VKR_FTP_DIR:STRING=\(.*[^/]\)\/*$/\1/p' "$B/CMakeCache.txt")"; do
     [ "$(stat -c %u:%g "$root$d")" = 4321:4321 ] || fail "$d not created for $user"
   done
+else
+  echo "check-install: not root: skipped the fixed directories' creation (systemd-tmpfiles" \
+    "must chown them); run as root, as CI does, to check it" >&2
 fi
 echo "check-install: unit, directories and installed files OK"

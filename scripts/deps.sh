@@ -12,3 +12,8 @@ ensure_packages() {
   # shellcheck disable=SC2086
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
 }
+
+# The password a build compiled in, for scripts/vkr-db: build_password BUILD_DIR.
+build_password() {
+  sed -n 's/^VKR_DB_PASSWORD:STRING=//p' "$1/CMakeCache.txt"
+}

@@ -36,7 +36,7 @@ if ! dpkg-query -W -f='${Status}' libmariadb-dev:armhf 2>/dev/null | grep -q "in
 fi
 
 cmake -S . -B "$B" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armhf-toolchain.cmake" \
-  -DVKR_ARMHF_DEV="$dev" -DVKR_DB_TESTS=OFF ${VKR_CMAKE_ARGS:-}
+  -DVKR_ARMHF_DEV="$dev" -DVKR_TESTS=ON -DVKR_DB_TESTS=OFF ${VKR_CMAKE_ARGS:-}
 cmake --build "$B" -j"$(nproc)"
 
 # The program is a 32-bit ARM executable that starts under emulation: with no

@@ -190,11 +190,10 @@ TEST_F(ClockTest, WaitNextConsStaysInsideTheScheduleForAnyPeriod) {
     if (T > 0) schedule(T);
     for (int m = 0; m < 60; ++m) {
       setClockForTest(at(2025, 3, 14, 10, m, 0));
-      int r = WaitNextCons();
-      EXPECT_TRUE(r == 0 || r == 1) << "T " << T;
-      if (T >= 1 && T <= 59 && m >= T) {
-        EXPECT_EQ(r, 1) << "T " << T << " minute " << m;
-      }
+      // Inside 1..59 it passes from the first end of the hour on; any other
+      // period passes at every minute.
+      const int expected = (T >= 1 && T <= 59) ? (m >= T ? 1 : 0) : 1;
+      EXPECT_EQ(WaitNextCons(), expected) << "T " << T << " minute " << m;
     }
   }
 }

@@ -89,66 +89,67 @@ TEST_F(CycleTest, StartUpVariants) {
     std::vector<std::string> present; // in this order
     std::vector<std::string> absent;
     int exitStatus;                   // -1: keeps running
+    bool refused;                     // idles: the backlog passage stays unconsolidated
   } cases[] = {
       {"period 5", "update tempos set TEMPO_AMOSTRA=5",
        {"\n\nPeriodo das amostras (m): 5 10 15 20 25 30 35 40 45 50 55 60 \n\n", NO_DATA},
        {},
-       -1},
+       -1, false},
       {"period 7 refused", "update tempos set TEMPO_AMOSTRA=7",
        {" pronto! ...0 linhas removidas!\nTempo da amostra de 7 minutos nao suportado (use 5, 6, "
         "10, 12, 15, 20, 30 ou 60)!!! Impossivel realizar consolidacoes!!!\n\n",
         "\nTempo da amostra de 7 minutos nao suportado"},
        {"Periodo das amostras", "Sem dados"},
-       -1},
+       -1, true},
       {"period 3 refused", "update tempos set TEMPO_AMOSTRA=3",
        {"\nTempo da amostra de 3 minutos nao suportado", "\nTempo da amostra de 3 minutos"},
        {"Periodo das amostras"},
-       -1},
+       -1, true},
       {"period 90 refused", "update tempos set TEMPO_AMOSTRA=90",
        {"\nTempo da amostra de 90 minutos nao suportado", "\nTempo da amostra de 90 minutos"},
        {"Periodo das amostras"},
-       -1},
+       -1, true},
       {"period 0", "update tempos set TEMPO_AMOSTRA=0",
        {"\nTempo da amostra eh zero!!! Impossível realizar consolidacoes!!!\n\n",
         "\nTempo da amostra eh zero!!!"},
        {"Periodo das amostras", "Configuracao das faixas"},
-       -1},
+       -1, true},
       {"no tempos row", "delete from tempos",
        {" pronto! ...0 linhas removidas!\n\nImpossivel ler tempo da amostra!!!!"},
        {"Periodo"},
-       0},
+       0, false},
       {"no faixas row", "delete from faixas",
        {"\n\nPeriodo das amostras (m): 15 30 45 60 \n\nImpossivel ler configuracao das faixas!!!!"},
        {"Configuracao das faixas lida"},
-       0},
+       0, false},
       {"no categorias row", "delete from categorias",
        {"\n\nConfiguracao das faixas lida com sucesso!!\n\nImpossivel ler configuracao das "
         "categorias!!!!"},
        {},
-       0},
+       0, false},
       {"identifier 0, no factors row", "update rede set IDVK=0; update configs set ID=2",
        {"\nLe configs...\n\nNR Faixas/Pistas: 2",
         "\n\nImpossivel ler configuracao dos fatores - Adotando zeros!!!!\nFatores (km/h):"
         "\n\t<40           -> 0"},
        {"IDVK"},
-       -1},
+       -1, false},
       {"factors", "update configs set fator_me40=-3, fator_ma140=12",
        {"\n\t<40           -> -3", "\n\t>=140         -> 12"},
        {},
-       -1},
+       -1, false},
       {"cameras", "update configs set campres=1; insert into IPcam (ATIVA) values (1), (0), (1)",
        {"\n\nVerificando presenca de cameras IP...presentes!!! Pistas: 1 ativa | 2 nao ativa |"
         "\n\nLimpando"},
        {},
-       -1},
+       -1, false},
       {"cameras without IPcam rows", "update configs set campres=1",
        {"\n\nVerificando presenca de cameras IP...presentes!!!\n\nLimpando"},
        {},
-       -1},
+       -1, false},
       {"negative camera flag", "update configs set campres=-1",
        {"cameras IP...nao presentes!!!"},
        {},
-       -1},
+       -1, false},
       {"9 lanes used as 8",
        "update configs set NR_PISTAS=9, campres=1; insert into IPcam (ATIVA) values"
        " (1), (1), (1), (1), (1), (1), (1), (1), (1), (1)",
@@ -156,14 +157,14 @@ TEST_F(CycleTest, StartUpVariants) {
         "Usando 8.",
         " 8 ativa |\n\n", NO_DATA},
        {" 9 ativa"},
-       -1},
+       -1, false},
       {"0 lanes refused", "update configs set NR_PISTAS=0",
        {"\n\nNR Faixas/Pistas: 0\n\nNR Faixas/Pistas invalido (0)! Nenhuma passagem sera "
         "consolidada ate corrigir configs.NR_PISTAS e reiniciar o programa!!!",
         "\nNR Faixas/Pistas invalido (0)!!! Impossivel realizar consolidacoes!!!\n\n",
         "\nNR Faixas/Pistas invalido (0)!!!"},
        {"Periodo das amostras"},
-       -1},
+       -1, true},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,9 +187,7 @@ TEST_F(CycleTest, StartUpVariants) {
     } else {
       EXPECT_FALSE(r.exited) << r.out << r.err;
     }
-    const bool refused = std::string(c.name).find("refused") != std::string::npos ||
-                         std::string(c.name) == "period 0";
-    if (refused) {
+    if (c.refused) {
       EXPECT_EQ(sqlInt("select count(*) from passagens where consol=0"), 1);
     }
   }

@@ -213,7 +213,7 @@ TEST_F(DbTest, RejectedStatementsPrintTheServerMessageAndEndWithStatus1) {
   // Put the schema back for the tests that follow.
   sql("drop table configs; drop table passagens");
   ASSERT_EQ(std::system(("mariadb --no-defaults -S " + PrivateServer::dir() +
-                         "/mysqld.sock -uroot -p58rtkwzq < " VKR_SCHEMA_FILE)
+                         "/mysqld.sock -uroot -p" VKR_DB_PASSWORD " < " VKR_SCHEMA_FILE)
                             .c_str()),
             0);
 }

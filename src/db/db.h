@@ -11,31 +11,56 @@
 // values beyond the int range are clamped.
 int atoiDb(const char *text);
 
-// One database operation's connection: local server, user root, database VKR,
-// nothing else set. A failed connection prints the server's message ("%s\n" on
-// stderr) and ends the process with status 1, through die(connectLabel) when given.
-// The destructor closes the connection.
+// The failure output of one database operation. Every failure prints the
+// server's message ("%s\n" on stderr), then perror(label) when the label is set,
+// and ends the process with status 1.
+struct DbOp {
+  const char *connectLabel; // after a failed connection
+  const char *failLabel;    // after a rejected statement or rows cut off on their way
+  bool closeOnFail;         // the connection is closed before the process ends
+};
+
+// Called with the server's message just before a database failure ends the
+// process. A program with its own exit convention (the status tool) may end
+// there itself; when the hook returns, the failure ends as its DbOp says.
+void setDbFailureHook(void (*hook)(const char *message));
+
+// One database operation's connection: local server through the client
+// library's default socket, user root, database VKR, nothing else set. Fails as
+// its DbOp says. The destructor closes the connection.
 class DbSession {
 public:
-  explicit DbSession(const char *connectLabel = nullptr);
+  explicit DbSession(const DbOp &op);
   ~DbSession();
   DbSession(const DbSession &) = delete;
   DbSession &operator=(const DbSession &) = delete;
 
-  // Sends one statement. When the server rejects it: its message on stderr, the
-  // connection closed when closeOnFail, then die(failLabel) or exit status 1.
-  void exec(const char *stmt, const char *failLabel = nullptr, bool closeOnFail = false);
+  // Sends one statement; a rejected one fails the operation.
+  void exec(const char *stmt);
   // The result of the last statement in unbuffered mode, or nullptr.
   MYSQL_RES *useResult();
   // Once an unbuffered result gives no more rows: when they stopped on an error
   // (the connection cut, the statement killed) rather than at their end, fails
-  // as a rejected statement does.
-  void checkRowsEnded(const char *failLabel = nullptr);
+  // the operation.
+  void checkRowsEnded();
   // Rows changed by the last statement.
   long long affectedRows();
 
+  // Sends stmt and hands at most maxRows rows, in server order, to
+  // store(i, row); the rest of the result is read and discarded. Always checks
+  // that the rows ended rather than stopped on an error. Returns the number of
+  // rows the statement gave, those beyond maxRows included.
+  template <class Store> int fetchRows(const char *stmt, int maxRows, Store store);
+  // fetchRows for the first row only: 1 when a row came.
+  template <class Store> int fetchOne(const char *stmt, Store store) {
+    return fetchRows(stmt, 1, [&](int, MYSQL_ROW row) { store(row); }) > 0 ? 1 : 0;
+  }
+
 private:
+  [[noreturn]] void fail(const char *label);
+
   MYSQL *h_;
+  DbOp op_;
 };
 
 // An unbuffered result, released on destruction.
@@ -58,21 +83,39 @@ private:
   MYSQL_RES *res_;
 };
 
+template <class Store> int DbSession::fetchRows(const char *stmt, int maxRows, Store store) {
+  exec(stmt);
+  DbResult res(useResult());
+  int rows = 0;
+  while (MYSQL_ROW row = res.next()) {
+    if (rows < maxRows) store(rows, row);
+    if (rows < 0x7fffffff) ++rows;
+  }
+  // Rows cut off on their way are not the end of the table.
+  checkRowsEnded();
+  return rows;
+}
+
 // Marks the unconsolidated passages that the filter text selects (a DATAHORA
-// condition ending in ";"), printing "\nQuery = %s" first when printQuery.
-// Returns the number of rows marked. A rejected statement ends the process with
-// the "sqlquery UPDATE Passagens" label.
-int marcaConsolidadas(DbSession &s, const char *filtro, bool printQuery);
+// condition ending in ";") on a connection of its own, printing "\nQuery = %s"
+// first when printQuery. Returns the number of rows marked. A rejected
+// statement ends the process with the "sqlquery UPDATE Passagens" label.
+int marcaConsolidadas(const char *filtro, bool printQuery);
 
 // Configuration readers. Each opens its own connection.
 int getNR_FAIXAS();  // configs.NR_PISTAS, 4 when no row
 int getID();         // rede.IDVK, 0 when no row
 int getCamPress();   // configs.campres of ID 1, 0 when no row
-int getCAMpistas();  // fills ipcamativa; 0 when no row
-int getTime();       // fills TimeAmostra; 0 when no row
-int getConfigFx();   // fills faixas; 0 when no row
-int getConfigCat();  // fills categoria and p_eixos; 0 when no row
-int getFactors();    // fills the seven factors; 0 when no row
+// The table readers below fill the process-wide configuration and return 1
+// when a row came, 0 (state untouched) when none did.
+int getCAMpistas();  // fills ipcamativa
+int getTime();       // fills TimeAmostra
+int getConfigFx();   // fills faixas
+int getConfigCat();  // fills categoria and p_eixos
+int getFactors();    // fills the seven factors
+// Rows the last of those table readers received, those beyond the fixed tables
+// (which are ignored) included.
+int lastReadRows();
 
 // Removes unconsolidated passages with an impossible lane or time; returns their number.
 int zera_invalid_pass();

@@ -2,15 +2,15 @@
 #include "db/db.h"
 
 #include <climits>
-#include <cstdio>
+
+// The lane bound in the statement is the counter's lane capacity.
+static_assert(MAX_PISTAS == 8, "the purge statement spells the lane capacity");
 
 int zera_invalid_pass() {
-  char stmt[256];
-  std::snprintf(stmt, sizeof stmt, "%s%s%d%s%s%s", "delete from VKR.passagens where consol=0",
-                " and (NR_PISTA > ", MAX_PISTAS, " or NR_PISTA <= 0", " or TVEL <= 1",
-                " or TOCUP <= 1);");
-  DbSession s;
-  s.exec(stmt, "sqlquery DELETE Passagens");
+  static const DbOp PURGA = {nullptr, "sqlquery DELETE Passagens", false};
+  DbSession s(PURGA);
+  s.exec("delete from VKR.passagens where consol=0 and (NR_PISTA > 8 or NR_PISTA <= 0 or "
+         "TVEL <= 1 or TOCUP <= 1);");
   long long removed = s.affectedRows();
   return removed > INT_MAX ? INT_MAX : static_cast<int>(removed);
 }

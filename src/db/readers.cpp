@@ -4,92 +4,85 @@
 #include "db/db.h"
 
 #include <climits>
-#include <cstdio>
 
 namespace {
 
-// Sends stmt and hands at most maxRows rows, in server order, to store(i, row);
-// what is left of the result is discarded with it. 1 when a row came.
-template <class Store>
-int readRows(const char *stmt, int maxRows, Store store, const char *connectLabel = nullptr,
-             const char *failLabel = nullptr) {
-  int result = 0;
-  DbSession s(connectLabel);
-  s.exec(stmt, failLabel);
-  DbResult res(s.useResult());
-  MYSQL_ROW row;
-  for (int i = 0; i < maxRows && (row = res.next()); ++i) {
-    store(i, row);
-    result = 1;
-  }
-  // Rows cut off on their way are not the end of the table.
-  s.checkRowsEnded(failLabel);
-  return result;
-}
+// Failure output of the readers: the server's message and status 1, with the
+// labels that the identifier and the factors have always printed.
+const DbOp LEITURA = {nullptr, nullptr, false};
+const DbOp LEITURA_ID = {"sqlconecta", "sqlquery", false};
+const DbOp LEITURA_FATORES = {nullptr, "sqlquery SELECT Configs", false};
 
 // The first row's first column, or the default.
-int firstValue(const char *stmt, int dflt, const char *connectLabel = nullptr,
-               const char *failLabel = nullptr) {
+int firstValue(const DbOp &op, const char *stmt, int dflt) {
   int value = dflt;
-  readRows(stmt, 1, [&](int, MYSQL_ROW row) { value = atoiDb(row[0]); }, connectLabel, failLabel);
+  DbSession s(op);
+  s.fetchOne(stmt, [&](MYSQL_ROW row) { value = atoiDb(row[0]); });
   return value;
+}
+
+int g_rows = 0; // rows the last table reader received
+
+// Rows of a configuration table, at most maxRows of them stored; 1 when a row came.
+template <class Store> int readTable(const DbOp &op, const char *stmt, int maxRows, Store store) {
+  DbSession s(op);
+  g_rows = s.fetchRows(stmt, maxRows, store);
+  return g_rows > 0 ? 1 : 0;
 }
 
 } // namespace
 
-int getNR_FAIXAS() { return firstValue("select NR_PISTAS from configs limit 1", 4); }
+int getNR_FAIXAS() { return firstValue(LEITURA, "select NR_PISTAS from configs limit 1", 4); }
 
-int getID() { return firstValue("select IDVK from rede limit 1", 0, "sqlconecta", "sqlquery"); }
+int getID() { return firstValue(LEITURA_ID, "select IDVK from rede limit 1", 0); }
 
 int getCamPress() {
-  return firstValue("select configs.campres from VKR.configs where ID=1", 0);
+  return firstValue(LEITURA, "select configs.campres from VKR.configs where ID=1", 0);
 }
 
 int getTime() {
-  return readRows("select TEMPO_AMOSTRA from tempos limit 1", 1,
-                  [](int, MYSQL_ROW row) { TimeAmostra = atoiDb(row[0]); });
+  return readTable(LEITURA, "select TEMPO_AMOSTRA from tempos limit 1", 1,
+                   [](int, MYSQL_ROW row) { TimeAmostra = atoiDb(row[0]); });
 }
 
 int getCAMpistas() {
-  return readRows("select ATIVA from IPcam;", INT_MAX, [](int i, MYSQL_ROW row) {
-    if (i < MAX_PISTAS) ipcamativa[i] = row[0] ? atoiDb(row[0]) : 0;
-  });
+  return readTable(LEITURA, "select ATIVA from IPcam;", MAX_PISTAS,
+                   [](int i, MYSQL_ROW row) { ipcamativa[i] = row[0] ? atoiDb(row[0]) : 0; });
 }
 
 int getConfigFx() {
-  return readRows("select ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO from faixas", INT_MAX,
-                  [](int i, MYSQL_ROW row) {
-                    if (i >= MAX_PISTAS) return;
-                    faixas[i] = {atoiDb(row[0]), atoiDb(row[1]), atoiDb(row[2]), atoiDb(row[3])};
-                  });
+  return readTable(LEITURA, "select ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO from faixas", MAX_PISTAS,
+                   [](int i, MYSQL_ROW row) {
+                     faixas[i] = {atoiDb(row[0]), atoiDb(row[1]), atoiDb(row[2]), atoiDb(row[3])};
+                   });
 }
 
 int getConfigCat() {
-  return readRows("select categorias.COMPR_MIN, categorias.COMPR_MAX, categorias.EIXOS, "
-                  "configs.piezo from VKR.categorias, VKR.configs",
-                  INT_MAX, [](int i, MYSQL_ROW row) {
-                    // The select lists the minimum first; the record keeps the maximum first.
-                    if (i < MAX_CATEGORIAS)
-                      categoria[i] = {atoiDb(row[1]), atoiDb(row[0]), atoiDb(row[2])};
-                    p_eixos = atoiDb(row[3]);
-                  });
+  // p_eixos comes with every category row: the last row read sets it.
+  return readTable(LEITURA,
+                   "select categorias.COMPR_MIN, categorias.COMPR_MAX, categorias.EIXOS, "
+                   "configs.piezo from VKR.categorias, VKR.configs",
+                   INT_MAX, [](int i, MYSQL_ROW row) {
+                     // The select lists the minimum first; the record keeps the maximum first.
+                     if (i < MAX_CATEGORIAS)
+                       categoria[i] = {atoiDb(row[1]), atoiDb(row[0]), atoiDb(row[2])};
+                     p_eixos = atoiDb(row[3]);
+                   });
 }
 
 int getFactors() {
-  char stmt[256];
-  std::snprintf(stmt, sizeof stmt, "%s%s%s", "select fator_me40, fator_40_60, fator_60_80,",
-                " fator_80_100, fator_100_120, fator_120_140, fator_ma140",
-                " from VKR.configs where ID=1;");
-  return readRows(
-      stmt, 1,
-      [](int, MYSQL_ROW row) {
-        fator_me40 = atoiDb(row[0]);
-        fator_40_60 = atoiDb(row[1]);
-        fator_60_80 = atoiDb(row[2]);
-        fator_80_100 = atoiDb(row[3]);
-        fator_100_120 = atoiDb(row[4]);
-        fator_120_140 = atoiDb(row[5]);
-        fator_ma140 = atoiDb(row[6]);
-      },
-      nullptr, "sqlquery SELECT Configs");
+  return readTable(LEITURA_FATORES,
+                   "select fator_me40, fator_40_60, fator_60_80, fator_80_100, fator_100_120, "
+                   "fator_120_140, fator_ma140 from VKR.configs where ID=1;",
+                   1, [](int, MYSQL_ROW row) {
+                     fator_me40 = atoiDb(row[0]);
+                     fator_40_60 = atoiDb(row[1]);
+                     fator_60_80 = atoiDb(row[2]);
+                     fator_80_100 = atoiDb(row[3]);
+                     fator_100_120 = atoiDb(row[4]);
+                     fator_120_140 = atoiDb(row[5]);
+                     fator_ma140 = atoiDb(row[6]);
+                   });
 }
+
+int lastReadRows() { return g_rows; }

@@ -1,6 +1,5 @@
 #include "db/db.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -8,14 +7,23 @@
 namespace {
 
 const char *const DB_USER = "root";
-const char *const DB_PASSWORD = "58rtkwzq";
+// Compiled in from the build (VKR_DB_PASSWORD), the one place that spells it.
+const char *const DB_PASSWORD = VKR_DB_PASSWORD;
 const char *const DB_NAME = "VKR";
 
+void (*g_failureHook)(const char *) = nullptr;
+
 // Whatever was printed must reach a pipe or the journal before the process ends.
-[[noreturn]] void fatal(const char *label) {
+[[noreturn]] void endOnFailure(const char *message, const char *label) {
   std::fflush(stdout);
+  if (g_failureHook) g_failureHook(message);
   if (label) die(label);
   std::exit(1);
+}
+
+[[noreturn]] void fatal(const char *message, const char *label) {
+  std::fprintf(stderr, "%s\n", message);
+  endOnFailure(message, label);
 }
 
 } // namespace
@@ -28,45 +36,45 @@ void die(const char *label) {
 
 int atoiDb(const char *text) {
   if (!text) return 0;
-  errno = 0;
   long long v = std::strtoll(text, nullptr, 10);
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
   return static_cast<int>(v);
 }
 
-DbSession::DbSession(const char *connectLabel) : h_(mysql_init(nullptr)) {
-  if (!h_) {
-    std::fprintf(stderr, "%s\n", "mysql_init: out of memory");
-    fatal(connectLabel);
-  }
+void setDbFailureHook(void (*hook)(const char *message)) { g_failureHook = hook; }
+
+DbSession::DbSession(const DbOp &op) : h_(mysql_init(nullptr)), op_(op) {
+  if (!h_) fatal("mysql_init: out of memory", op_.connectLabel);
   // Default local transport: host, port and socket left to the client library.
-  if (!mysql_real_connect(h_, nullptr, DB_USER, DB_PASSWORD, DB_NAME, 0, nullptr, 0)) {
-    std::fprintf(stderr, "%s\n", mysql_error(h_));
-    fatal(connectLabel);
-  }
+  if (!mysql_real_connect(h_, nullptr, DB_USER, DB_PASSWORD, DB_NAME, 0, nullptr, 0))
+    fatal(mysql_error(h_), op_.connectLabel);
 }
 
 DbSession::~DbSession() {
   if (h_) mysql_close(h_);
 }
 
-void DbSession::exec(const char *stmt, const char *failLabel, bool closeOnFail) {
-  if (mysql_query(h_, stmt) == 0) return;
-  std::fprintf(stderr, "%s\n", mysql_error(h_));
-  if (closeOnFail) {
+void DbSession::fail(const char *label) {
+  // The message lives in the handle: keep it past the close.
+  char message[512];
+  std::snprintf(message, sizeof message, "%s", mysql_error(h_));
+  std::fprintf(stderr, "%s\n", message);
+  if (op_.closeOnFail) {
     mysql_close(h_);
     h_ = nullptr;
   }
-  fatal(failLabel);
+  endOnFailure(message, label);
+}
+
+void DbSession::exec(const char *stmt) {
+  if (mysql_query(h_, stmt) != 0) fail(op_.failLabel);
 }
 
 MYSQL_RES *DbSession::useResult() { return mysql_use_result(h_); }
 
-void DbSession::checkRowsEnded(const char *failLabel) {
-  if (mysql_errno(h_) == 0) return;
-  std::fprintf(stderr, "%s\n", mysql_error(h_));
-  fatal(failLabel);
+void DbSession::checkRowsEnded() {
+  if (mysql_errno(h_) != 0) fail(op_.failLabel);
 }
 
 long long DbSession::affectedRows() {
@@ -74,7 +82,9 @@ long long DbSession::affectedRows() {
   return n == static_cast<my_ulonglong>(-1) ? 0 : static_cast<long long>(n);
 }
 
-int marcaConsolidadas(DbSession &s, const char *filtro, bool printQuery) {
+int marcaConsolidadas(const char *filtro, bool printQuery) {
+  static const DbOp MARCA = {nullptr, "sqlquery UPDATE Passagens", true};
+  DbSession s(MARCA);
   char stmt[256];
   int n = std::snprintf(stmt, sizeof stmt, "update passagens set consol=1 where consol=0 and %s",
                         filtro);
@@ -84,7 +94,7 @@ int marcaConsolidadas(DbSession &s, const char *filtro, bool printQuery) {
     die("sqlquery UPDATE Passagens");
   }
   if (printQuery) std::printf("\nQuery = %s", stmt);
-  s.exec(stmt, "sqlquery UPDATE Passagens", true);
+  s.exec(stmt);
   long long marked = s.affectedRows();
   return marked > INT_MAX ? INT_MAX : static_cast<int>(marked);
 }

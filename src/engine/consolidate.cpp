@@ -85,7 +85,9 @@ int consPass(int wait) {
   std::memset(velocidades, 0, sizeof velocidades);
   imgfile_fresh = 0;
 
-  DbSession s;
+  // Statements of a count print the server's message and end with status 1.
+  static const DbOp CONTAGEM = {nullptr, nullptr, false};
+  DbSession s(CONTAGEM);
   char inicio[TS_SIZE], fim[TS_SIZE], agora[TS_SIZE], compacto[COMPACT_SIZE];
   char stmt[512];
 
@@ -98,11 +100,14 @@ int consPass(int wait) {
                   "select DATAHORA from passagens where consol=0 and DATAHORA<'%s' "
                   "order by DATAHORA asc limit 1;",
                   agora);
-    s.exec(stmt);
-    DbResult res(s.useResult());
-    MYSQL_ROW row = res.next();
-    if (!row || !row[0]) return 0;
-    std::snprintf(agora, sizeof agora, "%s", row[0]);
+    // A result cut on its way is a failure, never "no backlog".
+    bool achou = false;
+    s.fetchOne(stmt, [&](MYSQL_ROW row) {
+      if (!row[0]) return;
+      std::snprintf(agora, sizeof agora, "%s", row[0]);
+      achou = true;
+    });
+    if (!achou) return 0;
     getTimeOldCons(TimeAmostra, agora, inicio, fim);
   }
 
@@ -182,7 +187,7 @@ int consPass(int wait) {
   if (total == 0 && linhas > 0) {
     // Nothing valid to publish: without marking, every later backlog pass would
     // stop at this interval again.
-    const int marcadas = marcaConsolidadas(s, filtro, false);
+    const int marcadas = marcaConsolidadas(filtro, false);
     std::printf("\n\nIntervalo sem passagens validas: %d passagens invalidas marcadas como "
                 "consolidadas!",
                 marcadas);

@@ -16,6 +16,11 @@ namespace {
 
 const char *const CONS_DIR = VKR_CONS_DIR;
 const char *const FTP_DIR = VKR_FTP_DIR;
+// Failure output of the publication's statements.
+const DbOp CONSULTA_AMOSTRAS = {nullptr, "sqlquery SELECT Amostras", false};
+const DbOp REGISTRO_AMOSTRA = {nullptr, "sqlquery INSERT Amostras", true};
+const DbOp REGISTRO_LISTA = {nullptr, nullptr, false};
+
 const char *const CONTATO = "Contate a equipe de manutencao de campo: manutencao@example.com\n";
 
 // The directory entry of a new file must survive a power loss as well.
@@ -32,20 +37,20 @@ void syncDir(const char *dir) {
 int nexistViduzevazcao(const char *name) {
   char stmt[256];
   std::snprintf(stmt, sizeof stmt, "select * from amostras where ARQUIVO = '%s' limit 1;", name);
-  DbSession s;
-  s.exec(stmt, "sqlquery SELECT Amostras");
+  DbSession s(CONSULTA_AMOSTRAS);
+  s.exec(stmt);
   DbResult res(s.useResult());
   if (!res) {
     // No answer is no proof the name is free: stop rather than register twice.
     std::fprintf(stderr, "%s\n", "select amostras: no result set");
-    die("sqlquery SELECT Amostras");
+    die(CONSULTA_AMOSTRAS.failLabel);
   }
   if (res.next()) {
     std::printf("\n\nImpossivel gravar arquivo %s como amostra. O mesmo ja existe!!!", name);
     return 0;
   }
   // Nor is a row cut off on its way.
-  s.checkRowsEnded("sqlquery SELECT Amostras");
+  s.checkRowsEnded();
   return 1;
 }
 
@@ -72,7 +77,7 @@ int grava_cons(const char *name, const char *data, int count) {
 }
 
 int ins_FTP_filename(const char *name, const char *dthr_create) {
-  DbSession s;
+  DbSession s(REGISTRO_LISTA);
   char stmt[256];
   std::snprintf(stmt, sizeof stmt,
                 "insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) "
@@ -83,8 +88,7 @@ int ins_FTP_filename(const char *name, const char *dthr_create) {
 }
 
 int marcaPassagens() {
-  DbSession s;
-  marcaConsolidadas(s, myGlobalFiltro, true);
+  marcaConsolidadas(myGlobalFiltro, true);
   return 1;
 }
 
@@ -104,8 +108,7 @@ int putAmostra() {
 
   if (!nexistViduzevazcao(nome)) {
     // Already published: what is left of it would otherwise block the backlog.
-    DbSession s;
-    const int marcadas = marcaConsolidadas(s, myGlobalFiltro, false);
+    const int marcadas = marcaConsolidadas(myGlobalFiltro, false);
     std::printf("\n\nAmostra %s ja registrada: %d passagens restantes do intervalo marcadas como "
                 "consolidadas!",
                 nome, marcadas);
@@ -118,12 +121,12 @@ int putAmostra() {
   std::fwrite(registro, 1, static_cast<size_t>(tamanho), stdout);
 
   {
-    DbSession s;
+    DbSession s(REGISTRO_AMOSTRA);
     char stmt[256];
     std::snprintf(stmt, sizeof stmt,
                   "insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('%s', '%s', 0)", nome,
                   dthr);
-    s.exec(stmt, "sqlquery INSERT Amostras", true);
+    s.exec(stmt);
   }
 
   if (imagens && !imgfile_fresh) {

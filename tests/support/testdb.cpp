@@ -13,7 +13,7 @@ std::string g_dir;
 
 MYSQL *connect() {
   MYSQL *h = mysql_init(nullptr);
-  if (!mysql_real_connect(h, nullptr, "root", "58rtkwzq", "VKR", 0, nullptr,
+  if (!mysql_real_connect(h, nullptr, "root", VKR_DB_PASSWORD, "VKR", 0, nullptr,
                           CLIENT_MULTI_STATEMENTS)) {
     ADD_FAILURE() << "test connection: " << mysql_error(h);
   }
