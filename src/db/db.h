@@ -117,5 +117,9 @@ int getFactors();    // fills the seven factors
 // (which are ignored) included.
 int lastReadRows();
 
+// What makes an unconsolidated passage impossible to count: a lane outside the
+// counter's capacity of 8, or a time of 1 ms or less. SQL, for "where consol=0 and ".
+#define PASSAGEM_INVALIDA "(NR_PISTA > 8 or NR_PISTA <= 0 or TVEL <= 1 or TOCUP <= 1)"
+
 // Removes unconsolidated passages with an impossible lane or time; returns their number.
 int zera_invalid_pass();

@@ -9,8 +9,7 @@ static_assert(MAX_PISTAS == 8, "the purge statement spells the lane capacity");
 int zera_invalid_pass() {
   static const DbOp PURGA = {nullptr, "sqlquery DELETE Passagens", false};
   DbSession s(PURGA);
-  s.exec("delete from VKR.passagens where consol=0 and (NR_PISTA > 8 or NR_PISTA <= 0 or "
-         "TVEL <= 1 or TOCUP <= 1);");
+  s.exec("delete from VKR.passagens where consol=0 and " PASSAGEM_INVALIDA ";");
   long long removed = s.affectedRows();
   return removed > INT_MAX ? INT_MAX : static_cast<int>(removed);
 }
