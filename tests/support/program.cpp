@@ -223,3 +223,53 @@ Run runProgram(const std::string &start, int speed, double maxSeconds,
   r.status = p.status();
   return r;
 }
+
+Run runStatusTool(const std::string &at, const std::vector<std::string> &args,
+                  const std::vector<std::string> &env) {
+  Run r;
+  const std::string lib = fakeTimeLibrary();
+  if (lib.empty()) ADD_FAILURE() << "libfaketime not found";
+  // Files, not pipes: the report may outgrow a pipe while the test waits.
+  const std::string base = std::string(VKR_TEST_TMP) + "/status-" + std::to_string(getpid());
+  const std::string outPath = base + ".out", errPath = base + ".err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0) _exit(126);
+    dup2(out, 1);
+    dup2(err, 2);
+    setenv("TZ", "UTC", 1);
+    setenv("FAKETIME", at.c_str(), 1);
+    appendEnv("LD_PRELOAD", lib, ":");
+    appendEnv("ASAN_OPTIONS", "verify_asan_link_order=0", ":");
+    for (const std::string &e : env) putenv(strdup(e.c_str()));
+    std::vector<char *> argv{const_cast<char *>(VKR_STATUS_PROGRAM)};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(VKR_STATUS_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  r.exited = WIFEXITED(st);
+  r.status = r.exited ? WEXITSTATUS(st) : -1;
+  auto slurp = [](const std::string &path) {
+    std::string s;
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+      char buf[65536];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+      std::fclose(f);
+    }
+    std::remove(path.c_str());
+    return s;
+  };
+  r.out = slurp(outPath);
+  r.err = slurp(errPath);
+  if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos)
+    ADD_FAILURE() << "the status tool's sanitizer report:\n" << r.err;
+  if (!r.exited) ADD_FAILURE() << "the status tool ended on a signal\n" << r.err;
+  return r;
+}

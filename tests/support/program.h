@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 struct Run {
@@ -65,6 +66,12 @@ private:
   bool done_ = false, exited_ = false;
   int status_ = -1, signal_ = 0;
 };
+
+// Runs the built status tool with args, its clock frozen at the fake local time
+// at ("2025-03-14 10:20:00", UTC), and waits for it. env holds "NAME=value"
+// entries set for it alone.
+Run runStatusTool(const std::string &at, const std::vector<std::string> &args,
+                  const std::vector<std::string> &env = {});
 
 // Seconds since the epoch of a UTC timestamp text "2025-03-14 10:00:00", and back.
 time_t utcSeconds(const std::string &stamp);

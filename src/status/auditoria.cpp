@@ -1,0 +1,214 @@
+// Audit of one day's records: each interval recounted from its consolidated
+// passages by the program's own counting and formatting, compared byte for
+// byte with the record file.
+#include "clock/clock.h"
+#include "engine/engine.h"
+#include "record/record.h"
+#include "status/status_internal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Recontagem {
+  std::string registro;
+  int contadas = 0; // valid passages counted
+  long linhas = 0;  // consolidated rows read
+  bool comRegistro = false;
+};
+
+// The record as the program builds it from the counts now in the process-wide
+// state and the interval start in g_*.
+std::string registroAtual() {
+  char r[RECORD_SIZE];
+  const int n = formataAmostra(r, sizeof r);
+  return std::string(r, static_cast<size_t>(n));
+}
+
+// The numbers of a record in order, without its separators.
+std::vector<std::string> campos(const std::string &r) {
+  std::vector<std::string> v;
+  std::string atual;
+  bool dentro = false;
+  for (char c : r) {
+    if (std::strchr("#/:|,", c)) {
+      if (dentro) v.push_back(atual);
+      atual.clear();
+      dentro = true;
+    } else {
+      atual += c;
+    }
+  }
+  // The final "#" closes the record: nothing follows it.
+  if (dentro && !atual.empty()) v.push_back(atual);
+  return v;
+}
+
+const int CAMPOS_CABECALHO = 9;
+const int CAMPOS_PISTA = 25;
+
+std::string nomeDoCampo(size_t i) {
+  static const char *const CAB[CAMPOS_CABECALHO] = {
+      "numero da mensagem", "identificador", "dia", "mes", "ano",
+      "hora",               "minuto",        "segundo", "periodo"};
+  if (i < CAMPOS_CABECALHO) return std::string("cabecalho ") + CAB[i];
+  const size_t k = (i - CAMPOS_CABECALHO) % CAMPOS_PISTA;
+  std::string s = "pista " + std::to_string((i - CAMPOS_CABECALHO) / CAMPOS_PISTA + 1) + " ";
+  if (k == 0) return s + "indice";
+  if (k <= 10) return s + "categoria " + std::to_string(k);
+  if (k <= 20) return s + "classe de velocidade " + std::to_string(k - 10);
+  static const char *const FIM[] = {"velocidade media", "comprimento medio", "gap medio",
+                                    "campo fixo"};
+  return s + FIM[k - 21];
+}
+
+// Which fields differ, with both values; the file's first.
+std::string diferencas(const std::string &arquivo, const std::string &recontado) {
+  const std::vector<std::string> a = campos(arquivo), b = campos(recontado);
+  if (a.size() != b.size())
+    return "estrutura diferente: " + std::to_string(a.size()) + " campos no arquivo, " +
+           std::to_string(b.size()) + " na recontagem";
+  std::string s;
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    if (++n <= 4)
+      s += (n > 1 ? "; " : "") + nomeDoCampo(i) + ": arquivo " + a[i] + ", recontagem " + b[i];
+  }
+  if (n > 4) s += "; e mais " + std::to_string(n - 4) + " campos";
+  if (n == 0)
+    s = "mesmos numeros com outros bytes (" + std::to_string(arquivo.size()) +
+        " bytes no arquivo, " + std::to_string(recontado.size()) + " na recontagem)";
+  return s;
+}
+
+bool leArquivo(const std::string &path, std::string &conteudo) {
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) conteudo.append(buf, n);
+  std::fclose(f);
+  return true;
+}
+
+bool diaValido(const char *dia) {
+  int a, m, d;
+  char resto;
+  if (std::strlen(dia) != 10 || std::sscanf(dia, "%4d-%2d-%2d%c", &a, &m, &d, &resto) != 3)
+    return false;
+  const time_t t = horaDe(std::string(dia) + " 12:00:00");
+  return t >= 0 && textoHora(t).compare(0, 10, dia) == 0;
+}
+
+} // namespace
+
+int auditoria(const char *dia) {
+  if (!diaValido(dia)) {
+    std::printf("Auditoria impossivel: data invalida '%s' (use AAAA-MM-DD)\n", dia);
+    return 2;
+  }
+  Fatos f{};
+  leConfiguracao(f);
+  if (configuracaoRecusada(f)) {
+    for (const Problema &p : problemas(f, Limites{}))
+      if (p.gravidade == CRITICO && p.secao == S_CONFIG) {
+        std::printf("Auditoria impossivel: configuracao: %s\n", p.texto.c_str());
+        break;
+      }
+    return 2;
+  }
+
+  char stmt[512];
+  std::snprintf(stmt, sizeof stmt,
+                "select ARQUIVO, DATAHORA from amostras where DATAHORA>='%s 00:00:00' and "
+                "DATAHORA<='%s 23:59:59' order by DATAHORA, id",
+                dia, dia);
+  std::vector<Registro> registros;
+  consulta(stmt, [&](MYSQL_ROW r) {
+    registros.push_back({r[0] ? r[0] : "", r[1] ? r[1] : "", 0});
+  });
+
+  // The whole day in one streamed statement, in time order (the index gives
+  // it), counted interval by interval.
+  std::map<std::string, Recontagem> intervalos;
+  SomaPista somas[MAX_PISTAS];
+  char inicio[TS_SIZE] = "", fim[TS_SIZE] = "";
+  Recontagem *atual = nullptr;
+  auto fecha = [&]() {
+    if (!atual) return;
+    atual->contadas = mediasPistas(somas);
+    atual->registro = registroAtual();
+  };
+  std::snprintf(stmt, sizeof stmt,
+                "select NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA from passagens where consol=1 "
+                "and DATAHORA>='%s 00:00:00' and DATAHORA<='%s 23:59:59' order by DATAHORA",
+                dia, dia);
+  consulta(stmt, [&](MYSQL_ROW r) {
+    const char *quando = r[4] ? r[4] : "";
+    if (!atual || std::strcmp(quando, fim) > 0) {
+      fecha();
+      getTimeOldCons(TimeAmostra, quando, inicio, fim);
+      zeraContagem(somas);
+      atual = &intervalos[inicio];
+    }
+    ++atual->linhas;
+    PassagemContada p;
+    contaPassagem(r[0], r[1], r[2], r[3], somas, &p);
+  });
+  fecha();
+
+  std::printf("Auditoria de %s: %zu registros em amostras; recontagem com a configuracao atual "
+              "(periodo %d min, %d pistas)\n\n",
+              dia, registros.size(), TimeAmostra, nr_pistas);
+  int identicos = 0, diferem = 0, ausentes = 0, semRegistro = 0;
+  for (const Registro &reg : registros) {
+    auto it = intervalos.find(reg.datahora);
+    std::string recontado;
+    if (it != intervalos.end()) {
+      it->second.comRegistro = true;
+      recontado = it->second.registro;
+    } else {
+      // No consolidated passage left in the interval: the record of zero counts.
+      char fimZero[TS_SIZE];
+      getTimeOldCons(TimeAmostra, reg.datahora.c_str(), inicio, fimZero);
+      zeraContagem(somas);
+      mediasPistas(somas);
+      recontado = registroAtual();
+    }
+    const std::string path = VKR_CONS_DIR + reg.arquivo;
+    std::string conteudo;
+    std::printf("%s %s: ", reg.datahora.c_str(), reg.arquivo.c_str());
+    if (!leArquivo(path, conteudo)) {
+      std::printf("AUSENTE: arquivo %s nao encontrado\n", path.c_str());
+      ++ausentes;
+    } else if (conteudo == recontado) {
+      std::printf("identico\n");
+      ++identicos;
+    } else {
+      std::printf("DIFERE: %s\n", diferencas(conteudo, recontado).c_str());
+      ++diferem;
+    }
+  }
+
+  bool titulo = false;
+  for (const auto &i : intervalos) {
+    // An interval of invalid passages only is marked without a record, rightly.
+    if (i.second.comRegistro || i.second.contadas == 0) continue;
+    if (!titulo) std::printf("\nIntervalos com passagens consolidadas sem registro:\n");
+    titulo = true;
+    std::printf("%s: SEM REGISTRO: %d passagens contadas, nenhuma linha em amostras\n",
+                i.first.c_str(), i.second.contadas);
+    ++semRegistro;
+  }
+
+  std::printf("\nResumo: %zu registros: %d identicos, %d diferem, %d sem arquivo; %d intervalos "
+              "com passagens sem registro\n",
+              registros.size(), identicos, diferem, ausentes, semRegistro);
+  std::printf("Lembrete: uma configuracao alterada desde a publicacao (pistas, distancias, "
+              "categorias, fatores, periodo, identificador) tambem explica diferencas.\n");
+  return (diferem || ausentes || semRegistro) ? 1 : 0;
+}

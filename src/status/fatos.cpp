@@ -1,0 +1,202 @@
+// The facts of the report and the check, read with the program's own readers
+// and a few selects that stay on the consol_datahora index.
+#include "clock/clock.h"
+#include "status/status_internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace {
+
+const char *const CONS_DIR = VKR_CONS_DIR;
+const char *const FTP_DIR = VKR_FTP_DIR;
+const size_t MAX_NOMES = 5; // names listed per problem; the count says the rest
+
+std::string col(MYSQL_ROW row, int i) { return row[i] ? row[i] : ""; }
+long long num(MYSQL_ROW row, int i) { return row[i] ? std::atoll(row[i]) : 0; }
+
+bool existe(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A record file name as the program writes it: 12 digits and ".txt".
+bool nomeDeRegistro(const char *n) {
+  if (std::strlen(n) != 16 || std::strcmp(n + 12, ".txt") != 0) return false;
+  for (int i = 0; i < 12; ++i)
+    if (n[i] < '0' || n[i] > '9') return false;
+  return true;
+}
+
+void lePendencias(Fatos &f) {
+  consulta("select count(*), min(DATAHORA), max(DATAHORA) from passagens where consol=0",
+           [&](MYSQL_ROW r) {
+             f.pendentes = num(r, 0);
+             f.maisAntiga = col(r, 1);
+             f.maisRecente = col(r, 2);
+           });
+  // An interval counts as ended from its last second on, as for the program:
+  // passages before the start of the interval holding the next second.
+  char limite[32] = "", fim[TS_SIZE];
+  const bool ladrilha = periodoSuportado(TimeAmostra);
+  if (ladrilha)
+    getTimeOldCons(TimeAmostra, textoHora(f.agoraT + 1).c_str(), limite, fim);
+  else
+    std::snprintf(limite, sizeof limite, "%s", f.agora);
+  char stmt[512];
+  std::snprintf(stmt, sizeof stmt,
+                "select count(distinct date_format(DATAHORA, '%%Y%%m%%d%%H'), minute(DATAHORA) "
+                "div %d), min(DATAHORA) from passagens where consol=0 and DATAHORA<'%s'",
+                ladrilha ? TimeAmostra : 60, limite);
+  consulta(stmt, [&](MYSQL_ROW r) {
+    f.intervalosVencidos = ladrilha ? num(r, 0) : -1;
+    f.antigaVencida = col(r, 1);
+  });
+  f.atrasoS = 0;
+  if (!f.antigaVencida.empty()) {
+    const time_t t = horaDe(f.antigaVencida);
+    if (t >= 0) f.atrasoS = std::max<long long>(0, f.agoraT - t);
+  }
+  consulta("select count(*) from passagens where consol=0 and " PASSAGEM_INVALIDA,
+           [&](MYSQL_ROW r) { f.invalidas = num(r, 0); });
+}
+
+// Age of a queued item dated by its interval start: from the interval's end,
+// the first moment it could have been queued (no queuing time is kept).
+long long idadeDesdeFim(const Fatos &f, const std::string &inicio) {
+  const time_t t = horaDe(inicio);
+  if (t < 0) return 0;
+  const int periodo = TimeAmostra > 0 ? TimeAmostra : 0;
+  return std::max<long long>(0, f.agoraT - (t + periodo * 60));
+}
+
+void leRegistros(Fatos &f) {
+  consulta("select ARQUIVO, DATAHORA, ENVIADO from amostras order by id desc limit 5",
+           [&](MYSQL_ROW r) { f.ultimos.push_back({col(r, 0), col(r, 1), (int)num(r, 2)}); });
+  consulta("select count(*), min(DATAHORA) from amostras where ENVIADO=0", [&](MYSQL_ROW r) {
+    f.naoEnviados = num(r, 0);
+    f.naoEnviadoAntigo = col(r, 1);
+  });
+  f.registroIdadeS = f.naoEnviados ? idadeDesdeFim(f, f.naoEnviadoAntigo) : 0;
+}
+
+void leListas(Fatos &f) {
+  // The FTP sender fills dthr_send_end once the copy has left; the program
+  // queues it as a single blank.
+  consulta("select name, dthr_create from FTPfiles where trim(coalesce(dthr_send_end, ''))='' "
+           "order by dthr_create, id",
+           [&](MYSQL_ROW r) {
+             if (f.listasFila++ == 0) f.listaAntiga = col(r, 1);
+             const std::string nome = col(r, 0);
+             if (!existe(FTP_DIR + nome)) {
+               if (f.copiasFaltando.size() < MAX_NOMES) f.copiasFaltando.push_back(nome);
+               ++f.copiasFaltandoN;
+             }
+           });
+  f.listaIdadeS = f.listasFila ? idadeDesdeFim(f, f.listaAntiga) : 0;
+}
+
+void lePistas(Fatos &f, const Limites &lim) {
+  const std::string h1 = textoHora(f.agoraT - 3600);
+  const std::string hs = textoHora(f.agoraT - 60LL * lim.silencioMin);
+  const std::string h24 = textoHora(f.agoraT - 86400);
+  // The silence window may be set longer than a day.
+  const std::string desde = std::min(h24, hs);
+  char stmt[512];
+  std::snprintf(stmt, sizeof stmt,
+                "select NR_PISTA, sum(DATAHORA>='%s'), sum(DATAHORA>='%s'), "
+                "sum(DATAHORA>='%s') from passagens where consol in (0, 1) and DATAHORA>='%s' "
+                "and DATAHORA<='%s' group by NR_PISTA",
+                h1.c_str(), hs.c_str(), h24.c_str(), desde.c_str(),
+                f.agora);
+  consulta(stmt, [&](MYSQL_ROW r) {
+    const long long pista = num(r, 0);
+    if (pista < 1 || pista > MAX_PISTAS) return;
+    f.pista1h[pista - 1] = num(r, 1);
+    f.pistaSilencio[pista - 1] = num(r, 2);
+    f.pista24h[pista - 1] = num(r, 3);
+  });
+}
+
+void leArquivos(Fatos &f) {
+  f.arquivosLidos = true;
+  std::set<std::string> registrados;
+  consulta("select ARQUIVO, ENVIADO from amostras", [&](MYSQL_ROW r) {
+    const std::string nome = col(r, 0);
+    registrados.insert(nome);
+    if (!existe(CONS_DIR + nome)) {
+      if (f.semArquivoNomes.size() < MAX_NOMES) f.semArquivoNomes.push_back(nome);
+      ++f.semArquivo;
+      if (num(r, 1) == 0) ++f.semArquivoNaoEnviados;
+    }
+  });
+  if (DIR *d = opendir(CONS_DIR)) {
+    std::vector<std::string> soltos;
+    while (struct dirent *e = readdir(d))
+      if (nomeDeRegistro(e->d_name) && !registrados.count(e->d_name)) soltos.push_back(e->d_name);
+    closedir(d);
+    std::sort(soltos.begin(), soltos.end());
+    f.semLinha = static_cast<long long>(soltos.size());
+    for (size_t i = 0; i < soltos.size() && i < MAX_NOMES; ++i)
+      f.semLinhaNomes.push_back(soltos[i]);
+  }
+}
+
+void leDisco(Fatos &f) {
+  struct statvfs sv;
+  if (statvfs(CONS_DIR, &sv) != 0 || sv.f_blocks == 0) {
+    f.discoErro = std::string(CONS_DIR) + ": " + std::strerror(errno ? errno : EIO);
+    return;
+  }
+  f.discoLido = true;
+  f.discoLivrePct = 100.0 * static_cast<double>(sv.f_bavail) / static_cast<double>(sv.f_blocks);
+}
+
+} // namespace
+
+void leConfiguracao(Fatos &f) {
+  consulta("select (select count(*) from configs), (select count(*) from rede)",
+           [&](MYSQL_ROW r) {
+             f.linhasConfigs = static_cast<int>(num(r, 0));
+             f.linhasRede = static_cast<int>(num(r, 1));
+           });
+  // The same readers, in the same order, with the same limits as the program.
+  nrMsg = 1;
+  idVK = getID();
+  f.nrPistasLido = getNR_FAIXAS();
+  nr_pistas = std::min(f.nrPistasLido, MAX_PISTAS);
+  work_w_imgfile = getCamPress();
+  if (work_w_imgfile > 0) {
+    getCAMpistas();
+    f.linhasCameras = lastReadRows();
+  }
+  getTime();
+  f.linhasTempos = lastReadRows();
+  getConfigFx();
+  f.linhasFaixas = lastReadRows();
+  getConfigCat();
+  f.linhasCategorias = lastReadRows();
+  getFactors();
+  f.linhasFatores = lastReadRows();
+  if (!f.linhasFatores)
+    fator_me40 = fator_40_60 = fator_60_80 = fator_80_100 = fator_100_120 = fator_120_140 =
+        fator_ma140 = 0;
+}
+
+void leFatos(Fatos &f, const Limites &lim, bool arquivos) {
+  getRelOlimex(f.agora);
+  f.agoraT = horaDe(f.agora);
+  leConfiguracao(f);
+  lePendencias(f);
+  leRegistros(f);
+  leListas(f);
+  lePistas(f, lim);
+  if (arquivos) leArquivos(f);
+  leDisco(f);
+}

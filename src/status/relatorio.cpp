@@ -1,0 +1,163 @@
+// The report for a technician and the one-line check for a monitoring server.
+#include "status/status_internal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void linha(const char *rotulo, const std::string &valor) {
+  std::printf("  %-28s: %s\n", rotulo, valor.c_str());
+}
+
+std::string n(long long v) { return std::to_string(v); }
+
+// A time with its age: "2025-03-14 08:00:03 (ha 2 h 20 min)".
+std::string comIdade(const Fatos &f, const std::string &t) {
+  if (t.empty()) return "-";
+  const time_t x = horaDe(t);
+  if (x < 0) return t;
+  if (x > f.agoraT) return t + " (no futuro: " + duracao(x - f.agoraT) + ")";
+  return t + " (ha " + duracao(f.agoraT - x) + ")";
+}
+
+void problemasDa(const std::vector<Problema> &v, Secao s) {
+  for (const Problema &p : v)
+    if (p.secao == s)
+      std::printf("%s: %s\n", p.gravidade == CRITICO ? "CRITICO" : "AVISO", p.texto.c_str());
+}
+
+void configuracao(const Fatos &f) {
+  std::printf("Configuracao (como o viduzevazVKR a le)\n");
+  linha("Identificador", f.linhasRede ? n(idVK) : "- (tabela rede vazia)");
+  linha("Pistas", n(f.nrPistasLido) +
+                      (f.nrPistasLido != nr_pistas ? " (usadas " + n(nr_pistas) + ")" : ""));
+  if (work_w_imgfile <= 0) {
+    linha("Cameras IP", "nao presentes");
+  } else {
+    std::string c = "presentes:";
+    for (int p = 1; p <= nr_pistas; ++p)
+      c += " " + n(p) + (ipcamativa[p - 1] == 1 ? " ativa" : " nao ativa");
+    linha("Cameras IP", c);
+  }
+  linha("Periodo das amostras", f.linhasTempos ? n(TimeAmostra) + " min" : "- (tabela tempos vazia)");
+  for (int p = 1; p <= nr_pistas && p <= f.linhasFaixas; ++p) {
+    char r[32];
+    std::snprintf(r, sizeof r, "Distancia pista %d", p);
+    linha(r, n(faixas[p - 1].DISTANCIA) + " cm");
+  }
+  linha("Eixos detectados", p_eixos ? "sim" : "nao");
+  linha("Categorias", n(f.linhasCategorias));
+  for (int k = 0; k < f.linhasCategorias && k < MAX_CATEGORIAS; ++k) {
+    char r[32];
+    std::snprintf(r, sizeof r, "Categoria %d", k + 1);
+    char v[96];
+    std::snprintf(v, sizeof v, "%d < comprimento <= %d cm, mascara de eixos %d",
+                  categoria[k].compr_min, categoria[k].compr_max, categoria[k].eixos);
+    linha(r, v);
+  }
+  char fat[160];
+  std::snprintf(fat, sizeof fat, "<40: %d, 40-60: %d, 60-80: %d, 80-100: %d, 100-120: %d, "
+                                 "120-140: %d, >=140: %d",
+                fator_me40, fator_40_60, fator_60_80, fator_80_100, fator_100_120,
+                fator_120_140, fator_ma140);
+  linha("Fatores (%)", fat);
+}
+
+} // namespace
+
+void imprimeRelatorio(const Fatos &f, const Limites &lim) {
+  const std::vector<Problema> v = problemas(f, lim);
+  std::printf("viduzevazVKR-status: contador %d em %s\n\n", idVK, f.agora);
+
+  configuracao(f);
+  problemasDa(v, S_CONFIG);
+
+  std::printf("\nPendencias\n");
+  linha("Passagens nao consolidadas", n(f.pendentes));
+  linha("Mais antiga", comIdade(f, f.maisAntiga));
+  linha("Mais recente", comIdade(f, f.maisRecente));
+  linha("Intervalos encerrados", f.intervalosVencidos < 0 ? "- (periodo nao suportado)"
+                                                          : n(f.intervalosVencidos));
+  linha("Atraso da consolidacao", duracao(f.atrasoS) + " (" + n(f.atrasoS) + " s)");
+  if (f.intervalosVencidos >= 0)
+    // Backlog mode takes one interval per pass, and a pass sleeps 5 s.
+    linha("Tempo para esvaziar", "~" + duracao(f.intervalosVencidos * 5) + " (" +
+                                     n(f.intervalosVencidos) + " passagens do ciclo de 5 s)");
+  linha("Invalidas (purga na partida)", n(f.invalidas));
+  problemasDa(v, S_PENDENCIAS);
+
+  std::printf("\nRegistros\n");
+  for (const Registro &r : f.ultimos)
+    linha(r.arquivo.c_str(), r.datahora + (r.enviado ? " enviado" : " nao enviado"));
+  if (f.ultimos.empty()) linha("Ultimos registros", "nenhum");
+  linha("Nao enviados", n(f.naoEnviados));
+  if (f.naoEnviados)
+    linha("Mais antigo nao enviado", f.naoEnviadoAntigo + " (aguarda ha " +
+                                         duracao(f.registroIdadeS) + ")");
+  problemasDa(v, S_REGISTROS);
+
+  std::printf("\nListas de imagens\n");
+  linha("Na fila, nao enviadas", n(f.listasFila));
+  if (f.listasFila)
+    linha("Mais antiga na fila", f.listaAntiga + " (aguarda ha " + duracao(f.listaIdadeS) + ")");
+  linha("Sem copia para envio", n(f.copiasFaltandoN));
+  for (const std::string &c : f.copiasFaltando) linha("  sem copia", c);
+  problemasDa(v, S_LISTAS);
+
+  std::printf("\nPistas (passagens na ultima hora / nas ultimas 24 h)\n");
+  for (int p = 1; p <= nr_pistas; ++p) {
+    char r[16];
+    std::snprintf(r, sizeof r, "Pista %d", p);
+    linha(r, n(f.pista1h[p - 1]) + " / " + n(f.pista24h[p - 1]));
+  }
+  problemasDa(v, S_PISTAS);
+
+  std::printf("\nArquivos (%s)\n", VKR_CONS_DIR);
+  linha("Registros sem arquivo", n(f.semArquivo));
+  for (const std::string &c : f.semArquivoNomes) linha("  sem arquivo", c);
+  linha("Arquivos sem registro", n(f.semLinha));
+  for (const std::string &c : f.semLinhaNomes) linha("  sem registro", c);
+  if (f.discoLido) {
+    char d[32];
+    std::snprintf(d, sizeof d, "%.1f %%", f.discoLivrePct);
+    linha("Espaco livre", d);
+  }
+  problemasDa(v, S_ARQUIVOS);
+
+  int criticos = 0, avisos = 0;
+  for (const Problema &p : v) (p.gravidade == CRITICO ? criticos : avisos)++;
+  std::printf("\nResumo: %d problemas criticos, %d avisos\n", criticos, avisos);
+}
+
+int imprimeVerificacao(const Fatos &f, const Limites &lim) {
+  const std::vector<Problema> v = problemas(f, lim);
+  const int estado = v.empty() ? 0 : v.front().gravidade;
+  static const char *const NOMES[] = {"OK", "WARNING", "CRITICAL"};
+  std::string resumo;
+  if (v.empty()) {
+    resumo = "consolidacao em dia: " + n(f.pendentes) + " passagens pendentes, " +
+             n(f.naoEnviados) + " registros e " + n(f.listasFila) + " listas por enviar";
+  } else {
+    // The worst first; the report has the rest.
+    const size_t mostrados = std::min<size_t>(v.size(), 3);
+    for (size_t i = 0; i < mostrados; ++i) resumo += (i ? "; " : "") + v[i].texto;
+    if (v.size() > mostrados) resumo += "; e mais " + n(static_cast<long long>(v.size() - mostrados));
+  }
+  const long long aviso = 60LL * atrasoAvisoMin(lim), critico = 60LL * lim.atrasoCritico;
+  std::string perf = "'atraso'=" + n(f.atrasoS) + "s;" + n(aviso) + ";" + n(critico) + ";0" +
+                     " 'pendentes'=" + n(f.pendentes) + ";;;0" +
+                     " 'intervalos_encerrados'=" + n(f.intervalosVencidos < 0 ? 0 : f.intervalosVencidos) + ";;;0" +
+                     " 'registros_nao_enviados'=" + n(f.naoEnviados) + ";;;0" +
+                     " 'listas_na_fila'=" + n(f.listasFila) + ";;;0";
+  for (int p = 1; p <= nr_pistas; ++p)
+    perf += " 'pista" + n(p) + "_1h'=" + n(f.pista1h[p - 1]) + ";;;0";
+  if (f.discoLido) {
+    char d[64];
+    std::snprintf(d, sizeof d, " 'disco_livre'=%.1f%%;%d;;0;100", f.discoLivrePct, lim.discoAviso);
+    perf += d;
+  }
+  std::printf("VKR %s - %s | %s\n", NOMES[estado], resumo.c_str(), perf.c_str());
+  return estado;
+}

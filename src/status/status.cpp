@@ -1,0 +1,176 @@
+// Options, modes and exit statuses of the status tool.
+#include "status/status.h"
+#include "status/status_internal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum Modo { RELATORIO, VERIFICACAO, AUDITORIA };
+Modo g_modo = RELATORIO;
+
+// Exit statuses: the check follows the monitoring-plugin convention, the
+// audit says 2 when it could not run.
+const int VERIF_DESCONHECIDO = 3;
+const int AUDIT_IMPOSSIVEL = 2;
+
+// A database failure: the server's message is already on stderr; the check
+// and the audit end with their own status instead of the program's 1.
+void falhaBanco(const char *mensagem) {
+  switch (g_modo) {
+  case VERIFICACAO:
+    std::printf("VKR CRITICAL - banco de dados: %s\n", mensagem ? mensagem : "falha");
+    break;
+  case AUDITORIA:
+    std::printf("Auditoria impossivel: banco de dados: %s\n", mensagem ? mensagem : "falha");
+    break;
+  case RELATORIO:
+    std::printf("\nCRITICO: banco de dados: %s\n", mensagem ? mensagem : "falha");
+    break;
+  }
+  std::fflush(stdout);
+  std::exit(2);
+}
+
+void ajuda() {
+  const Limites d;
+  std::printf(
+      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD] [opcoes]\n"
+      "\n"
+      "Estado do contador VKR, so de leitura: nenhuma linha e nenhum arquivo e alterado.\n"
+      "\n"
+      "Modos:\n"
+      "  (nenhum)              relatorio: configuracao, pendencias, registros, listas de\n"
+      "                        imagens, pistas e arquivos; sai com 0 (2: banco inacessivel)\n"
+      "  --check               uma linha para a monitoracao (Nagios, Icinga, Zabbix);\n"
+      "                        sai com 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
+      "  --audit AAAA-MM-DD    reconta cada registro do dia a partir das passagens\n"
+      "                        consolidadas e compara com o arquivo, byte a byte; sai com\n"
+      "                        0 tudo identico, 1 diferencas ou faltas, 2 impossivel\n"
+      "  --help                esta ajuda\n"
+      "\n"
+      "Limites (relatorio e --check):\n"
+      "  --lag-critical MIN    atraso da consolidacao CRITICAL acima de MIN (padrao %d)\n"
+      "  --lag-warning MIN     atraso WARNING acima de MIN (padrao 2 periodos + 1)\n"
+      "  --unsent-warning MIN  registro nao enviado ha mais de MIN (padrao %d)\n"
+      "  --queued-warning MIN  lista de imagens na fila ha mais de MIN (padrao %d)\n"
+      "  --silent-minutes MIN  pista sem passagens ha MIN... (padrao %d)\n"
+      "  --silent-others N     ...enquanto as outras contaram N ou mais (padrao %d)\n"
+      "  --disk-warning PCT    espaco livre abaixo de PCT %% (padrao %d)\n"
+      "\n"
+      "Diretorios: %s (registros), %s (listas de imagens).\n",
+      d.atrasoCritico, d.registroAviso, d.listaAviso, d.silencioMin, d.silencioOutras,
+      d.discoAviso, VKR_CONS_DIR, VKR_FTP_DIR);
+}
+
+bool inteiro(const char *s, int &v) {
+  if (!s || !*s) return false;
+  char *fim;
+  const long x = std::strtol(s, &fim, 10);
+  if (*fim || x < 0 || x > 1000000) return false;
+  v = static_cast<int>(x);
+  return true;
+}
+
+} // namespace
+
+std::string textoHora(time_t t) {
+  struct tm tm;
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+time_t horaDe(const std::string &texto) {
+  struct tm tm = {};
+  const char *fim = strptime(texto.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
+  if (!fim || *fim) return -1;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+std::string duracao(long long s) {
+  char buf[48];
+  if (s < 0) s = 0;
+  if (s < 60)
+    std::snprintf(buf, sizeof buf, "%lld s", s);
+  else if (s < 3600)
+    std::snprintf(buf, sizeof buf, "%lld min", s / 60);
+  else if (s < 86400)
+    std::snprintf(buf, sizeof buf, "%lld h %02lld min", s / 3600, s % 3600 / 60);
+  else
+    std::snprintf(buf, sizeof buf, "%lld d %02lld h", s / 86400, s % 86400 / 3600);
+  return buf;
+}
+
+int runStatus(int argc, char **argv) {
+  Limites lim;
+  const char *dia = nullptr;
+  int modos = 0;
+  std::string erro;
+  // A bad option must still answer in the check's own format.
+  bool pedeVerificacao = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--check") == 0) pedeVerificacao = true;
+  for (int i = 1; i < argc && erro.empty(); ++i) {
+    std::string a = argv[i];
+    std::string valor;
+    bool temValor = false;
+    const size_t igual = a.find('=');
+    if (a.compare(0, 2, "--") == 0 && igual != std::string::npos) {
+      valor = a.substr(igual + 1);
+      a = a.substr(0, igual);
+      temValor = true;
+    }
+    auto proximo = [&]() -> const char * {
+      if (temValor) return valor.c_str();
+      if (i + 1 < argc) return argv[++i];
+      return nullptr;
+    };
+    int *limite = a == "--lag-critical"     ? &lim.atrasoCritico
+                  : a == "--lag-warning"    ? &lim.atrasoAviso
+                  : a == "--unsent-warning" ? &lim.registroAviso
+                  : a == "--queued-warning" ? &lim.listaAviso
+                  : a == "--silent-minutes" ? &lim.silencioMin
+                  : a == "--silent-others"  ? &lim.silencioOutras
+                  : a == "--disk-warning"   ? &lim.discoAviso
+                                            : nullptr;
+    if (a == "--help" || a == "-h") {
+      ajuda();
+      return 0;
+    } else if (a == "--check" && !temValor) {
+      g_modo = VERIFICACAO;
+      ++modos;
+    } else if (a == "--audit") {
+      g_modo = AUDITORIA;
+      ++modos;
+      dia = proximo();
+      if (!dia) erro = "--audit sem data (AAAA-MM-DD)";
+    } else if (limite) {
+      if (!inteiro(proximo(), *limite)) erro = "valor invalido para " + a;
+    } else {
+      erro = "opcao desconhecida: " + std::string(argv[i]);
+    }
+  }
+  if (modos > 1) erro = "use um so modo (--check ou --audit)";
+  if (!erro.empty()) {
+    if (pedeVerificacao) {
+      std::printf("VKR UNKNOWN - %s (veja --help)\n", erro.c_str());
+      return VERIF_DESCONHECIDO;
+    }
+    std::fprintf(stderr, "viduzevazVKR-status: %s (veja --help)\n", erro.c_str());
+    return g_modo == AUDITORIA ? AUDIT_IMPOSSIVEL : VERIF_DESCONHECIDO;
+  }
+
+  setDbFailureHook(falhaBanco);
+  if (g_modo == AUDITORIA) return auditoria(dia);
+  Fatos f{};
+  leFatos(f, lim, g_modo == RELATORIO);
+  if (g_modo == VERIFICACAO) return imprimeVerificacao(f, lim);
+  imprimeRelatorio(f, lim);
+  return 0;
+}

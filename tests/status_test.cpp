@@ -1,0 +1,385 @@
+// The status tool against the private server: the report's figures, each state
+// of the check, and the audit of records that the real program published.
+#include "program.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+VKR_USES_DATABASE();
+
+namespace {
+
+const char *const NOW = "2025-03-14 10:20:00";
+
+// n passages on one lane, every step seconds from first on; 108 km/h, 4.5 m.
+void passagens(int pista, int n, const std::string &first, int step, int consol) {
+  if (n == 0) return;
+  std::ostringstream q;
+  q << "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) values ";
+  for (int i = 0; i < n; ++i)
+    q << (i ? ", " : "") << "(" << pista << ", 100, 2, 150, 'p.jpg', '"
+      << utcStamp(utcSeconds(first) + static_cast<time_t>(i) * step) << "', " << consol << ")";
+  sql(q.str());
+}
+
+std::string listing(const std::string &dir) {
+  std::set<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (struct dirent *e = readdir(d))
+      if (e->d_name[0] != '.') names.insert(e->d_name);
+    closedir(d);
+  }
+  std::string s;
+  for (const std::string &n : names) s += n + "=" + readFile(dir + n) + "\n";
+  return s;
+}
+
+// Every row and every file the tool could touch.
+std::string everything() {
+  std::string s;
+  for (const auto &r : sqlRows("checksum table passagens, amostras, FTPfiles, configs, rede, "
+                               "tempos, faixas, categorias, IPcam extended"))
+    s += r[0] + "=" + r[1] + "\n";
+  return s + listing(VKR_CONS_DIR) + listing(VKR_FTP_DIR);
+}
+
+void touch(const std::string &path, const std::string &content = "x") {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f) << path;
+  std::fputs(content.c_str(), f);
+  std::fclose(f);
+}
+
+struct StatusTest : ::testing::Test {
+  void SetUp() override {
+    freshDirs();
+    loadConfig(Config{});
+  }
+};
+
+} // namespace
+
+TEST_F(StatusTest, ReportFiguresOnAKnownScenarioAndNothingChanged) {
+  Config c;
+  c.pistas = 3;
+  c.campres = 1;
+  c.cameras = {1, 0, 1};
+  loadConfig(c);
+  sql("update faixas set DISTANCIA=0 where id=3");
+  // Backlog: two ended intervals and one still running, plus a purge candidate.
+  passagens(1, 2, "2025-03-14 08:01:00", 60, 0);
+  passagens(2, 1, "2025-03-14 09:31:00", 60, 0);
+  passagens(1, 1, "2025-03-14 10:16:00", 60, 0);
+  addPassagem(9, 100, 2, 150, "", "2025-03-14 10:16:00");
+  // Consolidated traffic: lane 1 within the last hour, lane 2 earlier today.
+  passagens(1, 5, "2025-03-14 09:30:00", 60, 1);
+  passagens(2, 4, "2025-03-13 12:00:00", 60, 1);
+  sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values"
+      " ('250314070000.txt', '2025-03-14 07:00:00', 0), ('250314071500.txt', '2025-03-14 07:15:00', 1);"
+      "insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values"
+      " ('sndpct_250314070000.txt', '2025-03-14 07:00:00', ' ', ' '),"
+      " ('sndpct_250314071500.txt', '2025-03-14 07:15:00', '2025-03-14 07:31:00', '2025-03-14 07:31:02')");
+  touch(std::string(VKR_CONS_DIR) + "250314071500.txt");
+  touch(std::string(VKR_CONS_DIR) + "250314063000.txt");
+  const std::string before = everything();
+
+  ::Run r = runStatusTool(NOW, {});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string &o = r.out;
+  for (const char *line : {
+           "viduzevazVKR-status: contador 37 em 2025-03-14 10:20:00\n",
+           "  Pistas                      : 3\n",
+           "  Cameras IP                  : presentes: 1 ativa 2 nao ativa 3 ativa\n",
+           "  Periodo das amostras        : 15 min\n",
+           "  Distancia pista 2           : 300 cm\n",
+           "  Categorias                  : 10\n",
+           "  Categoria 2                 : 250 < comprimento <= 600 cm, mascara de eixos 0\n",
+           "AVISO: pista 3 com DISTANCIA 0 cm: velocidades e comprimentos zero\n",
+           "  Passagens nao consolidadas  : 5\n",
+           "  Mais antiga                 : 2025-03-14 08:01:00 (ha 2 h 19 min)\n",
+           "  Mais recente                : 2025-03-14 10:16:00 (ha 4 min)\n",
+           "  Intervalos encerrados       : 2\n",
+           "  Atraso da consolidacao      : 2 h 19 min (8340 s)\n",
+           "  Tempo para esvaziar         : ~10 s (2 passagens do ciclo de 5 s)\n",
+           "  Invalidas (purga na partida): 1\n",
+           "CRITICO: atraso da consolidacao de 2 h 19 min (limite 1 h 00 min)\n",
+           "  250314071500.txt            : 2025-03-14 07:15:00 enviado\n",
+           "  250314070000.txt            : 2025-03-14 07:00:00 nao enviado\n",
+           "  Nao enviados                : 1\n",
+           "  Mais antigo nao enviado     : 2025-03-14 07:00:00 (aguarda ha 3 h 05 min)\n",
+           "AVISO: registro de 2025-03-14 07:00:00 nao enviado ha 3 h 05 min (limite 1 h 00 min)\n",
+           "  Na fila, nao enviadas       : 1\n",
+           "    sem copia                 : sndpct_250314070000.txt\n",
+           "  Pista 1                     : 6 / 8\n",
+           "  Pista 2                     : 1 / 5\n",
+           "  Pista 3                     : 0 / 0\n",
+           "  Registros sem arquivo       : 1\n",
+           "    sem arquivo               : 250314070000.txt\n",
+           "  Arquivos sem registro       : 1\n",
+           "    sem registro              : 250314063000.txt\n",
+           "AVISO: 1 registros nao enviados sem arquivo: o remetente nao os pode enviar\n",
+       })
+    EXPECT_NE(o.find(line), std::string::npos) << "missing line: " << line;
+  if (HasFailure()) ADD_FAILURE() << "the report:\n" << o;
+  // The sections in their order.
+  size_t at = 0;
+  for (const char *s : {"Configuracao", "\nPendencias\n", "\nRegistros\n", "\nListas de imagens\n",
+                        "\nPistas", "\nArquivos", "\nResumo: 1 problemas criticos"}) {
+    const size_t p = o.find(s, at);
+    EXPECT_NE(p, std::string::npos) << s;
+    at = p == std::string::npos ? at : p;
+  }
+  EXPECT_EQ(everything(), before);
+}
+
+TEST_F(StatusTest, ConfigurationProblemsTheProgramWouldRefuseOrMishandle) {
+  struct Case {
+    const char *setup;
+    const char *line;
+  } cases[] = {
+      {"update tempos set TEMPO_AMOSTRA=0", "CRITICO: periodo das amostras zero"},
+      {"update tempos set TEMPO_AMOSTRA=7", "CRITICO: periodo das amostras de 7 min nao suportado"},
+      {"delete from tempos", "CRITICO: tabela tempos vazia"},
+      {"delete from faixas", "CRITICO: tabela faixas vazia"},
+      {"delete from categorias", "CRITICO: tabela categorias vazia"},
+      {"delete from configs", "CRITICO: tabela configs vazia"},
+      {"update configs set NR_PISTAS=0", "CRITICO: NR_PISTAS invalido (0)"},
+      {"update configs set NR_PISTAS=9", "AVISO: NR_PISTAS 9 acima do maximo de 8: usadas 8"},
+      {"delete from rede", "AVISO: tabela rede vazia"},
+      {"update configs set NR_PISTAS=9; delete from faixas where id=8",
+       "AVISO: pista 8 sem linha em faixas"},
+      {"update faixas set DISTANCIA=-5 where id=2", "AVISO: pista 2 com DISTANCIA -5 cm"},
+      {"delete from categorias where id>8", "AVISO: apenas 8 categorias (10 esperadas)"},
+      {"update categorias set COMPR_MIN=550 where id=3",
+       "AVISO: categorias 2 e 3 se sobrepoem de 550 a 600 cm"},
+      {"update categorias set COMPR_MIN=650 where id=3",
+       "AVISO: lacuna entre as categorias 2 e 3: de 600 a 650 cm"},
+      {"update categorias set COMPR_MAX=700 where id=2",
+       "AVISO: categorias 2 e 3 se sobrepoem de 600 a 700 cm"},
+      {"update configs set piezo=1; update categorias set COMPR_MIN=1000 where id=4",
+       "AVISO: lacuna entre as categorias 3 e 4: de 900 a 1000 cm (mascara de eixos 3)"},
+      {"update configs set campres=1; insert into IPcam (ATIVA) values (1)",
+       "AVISO: cameras presentes mas so 1 linhas em IPcam para 2 pistas"},
+      {"update configs set fator_me40=-101", "AVISO: fator <40 km/h = -101% fora de -100..100"},
+      {"update configs set ID=2", "AVISO: configs sem a linha ID=1"},
+  };
+  for (const Case &c : cases) {
+    loadConfig(Config{});
+    sql(c.setup);
+    ::Run r = runStatusTool(NOW, {});
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.setup << "\n" << r.out << r.err;
+  }
+  // The sane configuration flags nothing.
+  loadConfig(Config{});
+  ::Run r = runStatusTool(NOW, {});
+  EXPECT_EQ(r.out.find("AVISO"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("CRITICO"), std::string::npos) << r.out;
+}
+
+TEST_F(StatusTest, CheckStatesAndExitStatuses) {
+  const std::string ftp = VKR_FTP_DIR;
+  struct Case {
+    const char *name;
+    std::function<void()> setup;
+    std::vector<std::string> args;
+    int status;
+    std::string prefix;
+  } cases[] = {
+      {"healthy", [] { passagens(1, 30, "2025-03-14 09:30:00", 60, 1); }, {}, 0,
+       "VKR OK - consolidacao em dia: 0 passagens pendentes, 0 registros e 0 listas por enviar | "
+       "'atraso'=0s;1860;3600;0 'pendentes'=0;;;0 'intervalos_encerrados'=0;;;0 "
+       "'registros_nao_enviados'=0;;;0 'listas_na_fila'=0;;;0 'pista1_1h'=30;;;0 "
+       "'pista2_1h'=0;;;0 'disco_livre'="},
+      {"interval still running", [] { passagens(1, 1, "2025-03-14 10:15:00", 60, 0); }, {}, 0,
+       "VKR OK - consolidacao em dia: 1 passagens pendentes"},
+      {"lag over 2 periods + 1 min", [] { passagens(1, 1, "2025-03-14 09:48:00", 60, 0); }, {}, 1,
+       "VKR WARNING - atraso da consolidacao de 32 min (limite 31 min) | 'atraso'=1920s;1860;3600;0 "
+       "'pendentes'=1;;;0 'intervalos_encerrados'=1;;;0"},
+      {"lag at 2 periods + 1 min", [] { passagens(1, 1, "2025-03-14 09:49:00", 60, 0); }, {}, 0,
+       "VKR OK"},
+      {"lag with its option", [] { passagens(1, 1, "2025-03-14 09:48:00", 60, 0); },
+       {"--lag-warning", "40"}, 0, "VKR OK"},
+      {"lag over 60 min", [] { passagens(1, 1, "2025-03-14 09:19:00", 60, 0); }, {}, 2,
+       "VKR CRITICAL - atraso da consolidacao de 1 h 01 min (limite 1 h 00 min)"},
+      {"lag with its critical option", [] { passagens(1, 1, "2025-03-14 09:19:00", 60, 0); },
+       {"--lag-critical=90"}, 1, "VKR WARNING - atraso da consolidacao de 1 h 01 min"},
+      {"zero period", [] { sql("update tempos set TEMPO_AMOSTRA=0"); }, {}, 2,
+       "VKR CRITICAL - periodo das amostras zero"},
+      {"empty table", [] { sql("delete from faixas"); }, {}, 2,
+       "VKR CRITICAL - tabela faixas vazia"},
+      {"no lanes", [] { sql("update configs set NR_PISTAS=0"); }, {}, 2,
+       "VKR CRITICAL - NR_PISTAS invalido (0)"},
+      {"record unsent",
+       [] { sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314090000.txt', '2025-03-14 09:00:00', 0)"); },
+       {}, 1,
+       "VKR WARNING - registro de 2025-03-14 09:00:00 nao enviado ha 1 h 05 min (limite 1 h 00 min)"},
+      {"record unsent, option",
+       [] { sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314090000.txt', '2025-03-14 09:00:00', 0)"); },
+       {"--unsent-warning", "70"}, 0, "VKR OK - consolidacao em dia: 0 passagens pendentes, 1 registros"},
+      {"list queued",
+       [ftp] {
+         sql("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values ('sndpct_250314090000.txt', '2025-03-14 09:00:00', ' ', ' ')");
+         touch(ftp + "sndpct_250314090000.txt");
+       },
+       {}, 1, "VKR WARNING - lista de imagens de 2025-03-14 09:00:00 na fila ha 1 h 05 min"},
+      {"list copy missing",
+       [] { sql("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values ('sndpct_250314100000.txt', '2025-03-14 10:00:00', ' ', ' ')"); },
+       {}, 1, "VKR WARNING - 1 listas na fila sem copia em " + ftp},
+      {"silent lane", [] { passagens(1, 50, "2025-03-14 08:21:00", 60, 1); }, {}, 1,
+       "VKR WARNING - pista 2 sem passagens ha 120 min enquanto as outras contaram 50: detector "
+       "provavelmente parado"},
+      {"quiet road", [] { passagens(1, 49, "2025-03-14 08:21:00", 60, 1); }, {}, 0, "VKR OK"},
+      {"silent lane, options", [] { passagens(1, 20, "2025-03-14 09:21:00", 60, 1); },
+       {"--silent-minutes", "60", "--silent-others", "20"}, 1,
+       "VKR WARNING - pista 2 sem passagens ha 60 min enquanto as outras contaram 20"},
+      {"disk", [] {}, {"--disk-warning", "101"}, 1, "VKR WARNING - disco com "},
+      {"configuration problem", [] { sql("update configs set fator_ma140=150"); }, {}, 1,
+       "VKR WARNING - fator >=140 km/h = 150% fora de -100..100"},
+      {"worst first",
+       [] {
+         sql("update configs set fator_ma140=150");
+         passagens(1, 1, "2025-03-14 09:00:00", 60, 0);
+       },
+       {}, 2, "VKR CRITICAL - atraso da consolidacao de 1 h 20 min (limite 1 h 00 min); fator >=140"},
+      {"bad option", [] {}, {"--check", "--nope"}, 3, "VKR UNKNOWN - opcao desconhecida: --nope"},
+      {"bad threshold", [] {}, {"--lag-warning", "x"}, 3,
+       "VKR UNKNOWN - valor invalido para --lag-warning"},
+      {"two modes", [] {}, {"--audit", "2025-03-14"}, 3, "VKR UNKNOWN - use um so modo"},
+  };
+  for (const Case &c : cases) {
+    freshDirs();
+    loadConfig(Config{});
+    c.setup();
+    std::vector<std::string> args = {"--check"};
+    for (const std::string &a : c.args)
+      if (a != "--check") args.push_back(a);
+    ::Run r = runStatusTool(NOW, args);
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out.compare(0, c.prefix.size(), c.prefix), 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(countOf(r.out, "\n"), 1) << c.name << ": one line\n" << r.out;
+  }
+}
+
+TEST_F(StatusTest, UnreachableServer) {
+  const std::vector<std::string> away = {"MYSQL_UNIX_PORT=" + std::string(VKR_TEST_TMP) + "/none.sock"};
+  ::Run check = runStatusTool(NOW, {"--check"}, away);
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(check.out.rfind("VKR CRITICAL - banco de dados: Can't connect", 0), 0u) << check.out;
+  EXPECT_EQ(countOf(check.out, "\n"), 1) << check.out;
+  ::Run audit = runStatusTool(NOW, {"--audit", "2025-03-14"}, away);
+  EXPECT_EQ(audit.status, 2);
+  EXPECT_EQ(audit.out.rfind("Auditoria impossivel: banco de dados: Can't connect", 0), 0u)
+      << audit.out;
+  ::Run report = runStatusTool(NOW, {}, away);
+  EXPECT_EQ(report.status, 2);
+  EXPECT_NE(report.out.find("CRITICO: banco de dados: Can't connect"), std::string::npos)
+      << report.out;
+}
+
+namespace {
+
+const char *const NO_DATA = "\n\nSem dados!!! Aguardando tempo da proxima consolidacao!";
+
+// Three intervals published by the real program: 10:00 (lane 1: 3 passages of
+// category 2), 10:15 (both lanes), 10:30 (lane 2).
+struct AuditTest : StatusTest {
+  std::string rec(const char *name) { return std::string(VKR_CONS_DIR) + name; }
+
+  void SetUp() override {
+    StatusTest::SetUp();
+    passagens(1, 3, "2025-03-14 10:01:00", 60, 0);
+    passagens(1, 2, "2025-03-14 10:20:00", 60, 0);
+    passagens(2, 4, "2025-03-14 10:16:00", 30, 0);
+    addPassagem(2, 50, 3, 400, "", "2025-03-14 10:44:59");
+    addPassagem(3, 100, 2, 150, "", "2025-03-14 10:40:00"); // not a lane of this counter
+    ::Run r = runProgram("2025-03-14 10:50:00", 10, 60, NO_DATA);
+    ASSERT_EQ(countOf(r.out, "Viduzevazcao OK..."), 3) << r.out << r.err;
+    ASSERT_EQ(sqlInt("select count(*) from passagens where consol=0"), 0);
+  }
+};
+
+} // namespace
+
+TEST_F(AuditTest, RecordsOfTheRealProgramAreIdentical) {
+  const std::string before = everything();
+  ::Run r = runStatusTool("2025-03-14 11:00:00", {"--audit", "2025-03-14"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out,
+            "Auditoria de 2025-03-14: 3 registros em amostras; recontagem com a configuracao "
+            "atual (periodo 15 min, 2 pistas)\n\n"
+            "2025-03-14 10:00:00 250314100000.txt: identico\n"
+            "2025-03-14 10:15:00 250314101500.txt: identico\n"
+            "2025-03-14 10:30:00 250314103000.txt: identico\n"
+            "\nResumo: 3 registros: 3 identicos, 0 diferem, 0 sem arquivo; 0 intervalos com "
+            "passagens sem registro\n"
+            "Lembrete: uma configuracao alterada desde a publicacao (pistas, distancias, "
+            "categorias, fatores, periodo, identificador) tambem explica diferencas.\n");
+  EXPECT_EQ(everything(), before);
+  // Another day holds nothing.
+  ::Run other = runStatusTool("2025-03-14 11:00:00", {"--audit", "2025-03-13"});
+  EXPECT_EQ(other.status, 0) << other.out;
+  EXPECT_NE(other.out.find("Resumo: 0 registros"), std::string::npos) << other.out;
+}
+
+TEST_F(AuditTest, EditedMissingAndUncountedRecordsDiffer) {
+  // One digit of lane 1's category 2 counter: 3 became 4.
+  std::string a = readFile(rec("250314100000.txt"));
+  const size_t p = a.find("|00#0000,0003,");
+  ASSERT_NE(p, std::string::npos) << a;
+  a[p + 12] = '4';
+  touch(rec("250314100000.txt"), a);
+  std::remove(rec("250314101500.txt").c_str());
+  // A passage marked without being counted, and an interval marked without a record.
+  addPassagem(2, 100, 2, 150, "", "2025-03-14 10:31:00", 1);
+  passagens(1, 2, "2025-03-14 12:00:00", 60, 1);
+  addPassagem(9, 100, 2, 150, "", "2025-03-14 13:00:00", 1); // invalid only: rightly no record
+
+  ::Run r = runStatusTool("2025-03-14 14:00:00", {"--audit", "2025-03-14"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  for (const std::string &line : std::vector<std::string>{
+           "2025-03-14 10:00:00 250314100000.txt: DIFERE: pista 1 categoria 2: arquivo 0004, "
+           "recontagem 0003\n",
+           "2025-03-14 10:15:00 250314101500.txt: AUSENTE: arquivo " + rec("250314101500.txt") +
+               " nao encontrado\n",
+           "2025-03-14 10:30:00 250314103000.txt: DIFERE: pista 2 categoria 2: arquivo 0000, "
+           "recontagem 0001; pista 2 classe de velocidade 5: arquivo 0000, recontagem 0001",
+           "\nIntervalos com passagens consolidadas sem registro:\n"
+           "2025-03-14 12:00:00: SEM REGISTRO: 2 passagens contadas, nenhuma linha em amostras\n",
+           "\nResumo: 3 registros: 0 identicos, 2 diferem, 1 sem arquivo; 1 intervalos com "
+           "passagens sem registro\n",
+       })
+    EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << r.out;
+  EXPECT_EQ(r.out.find("13:00:00"), std::string::npos) << r.out;
+}
+
+TEST_F(StatusTest, AuditCannotRun) {
+  struct Case {
+    const char *setup;
+    const char *day;
+    const char *line;
+  } cases[] = {
+      {"", "2025-02-30", "Auditoria impossivel: data invalida '2025-02-30' (use AAAA-MM-DD)\n"},
+      {"", "14/03/2025", "Auditoria impossivel: data invalida '14/03/2025'"},
+      {"delete from tempos", "2025-03-14",
+       "Auditoria impossivel: configuracao: tabela tempos vazia"},
+      {"update configs set NR_PISTAS=0", "2025-03-14",
+       "Auditoria impossivel: configuracao: NR_PISTAS invalido (0)"},
+  };
+  for (const Case &c : cases) {
+    loadConfig(Config{});
+    if (*c.setup) sql(c.setup);
+    ::Run r = runStatusTool(NOW, {"--audit", c.day});
+    EXPECT_EQ(r.status, 2) << c.day << " " << c.setup;
+    EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
+  }
+  ::Run r = runStatusTool(NOW, {"--audit"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--audit sem data"), std::string::npos) << r.err;
+}
