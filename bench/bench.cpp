@@ -3,6 +3,7 @@
 // program costs while it waits.
 //
 //   vkr_bench all            runs everything and prints one table
+//   vkr_bench status         only the status tool's figures (loads its own data)
 //   vkr_bench one cons|pub   (internal) one call of the program's own code
 //
 // Needs MYSQL_UNIX_PORT pointing at a private server with the schema loaded.
@@ -88,9 +89,24 @@ std::string keyUsed(const std::string &stmt) {
   return key;
 }
 
+// First column of the first row, as text.
+std::string sqlValue(const std::string &stmt) {
+  std::string v;
+  MYSQL *h = conn();
+  if (mysql_query(h, stmt.c_str()) == 0) {
+    if (MYSQL_RES *r = mysql_store_result(h)) {
+      if (MYSQL_ROW row = mysql_fetch_row(r)) v = row[0] ? row[0] : "";
+      mysql_free_result(r);
+    }
+  }
+  mysql_close(h);
+  return v;
+}
+
 // Runs argv with stdout to /dev/null; returns wall seconds, and CPU seconds of
 // the child through cpu when given.
-double timed(std::vector<std::string> args, double *cpu = nullptr, double killAfter = 0) {
+double timed(std::vector<std::string> args, double *cpu = nullptr, double killAfter = 0,
+             bool anyStatus = false) {
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -115,7 +131,7 @@ double timed(std::vector<std::string> args, double *cpu = nullptr, double killAf
   if (cpu)
     *cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
            ru.ru_stime.tv_usec / 1e6;
-  if (killAfter == 0 && !(WIFEXITED(st) && WEXITSTATUS(st) == 0)) {
+  if (killAfter == 0 && !(WIFEXITED(st) && (anyStatus || WEXITSTATUS(st) == 0))) {
     std::fprintf(stderr, "bench: %s failed\n", argv[0]);
     std::exit(2);
   }
@@ -297,6 +313,135 @@ void printRow(const Row &r) {
               r.search * 1e3, r.rss);
 }
 
+// ---- the status tool against the stock client running its own statements ----
+
+// The statements a run of the status tool sends, as the server logged them.
+std::vector<std::string> statementsOf(std::vector<std::string> run) {
+  q("set global log_output='TABLE'");
+  q("truncate table mysql.general_log");
+  q("set global general_log=1");
+  timed(run, nullptr, 0, true);
+  q("set global general_log=0");
+  std::vector<std::string> out;
+  MYSQL *h = conn();
+  if (mysql_query(h, "select argument from mysql.general_log where command_type='Query' "
+                     "and argument not like 'set global%' order by event_time") == 0) {
+    if (MYSQL_RES *r = mysql_store_result(h)) {
+      while (MYSQL_ROW row = mysql_fetch_row(r)) out.push_back(row[0] ? row[0] : "");
+      mysql_free_result(r);
+    }
+  }
+  mysql_close(h);
+  return out;
+}
+
+// Every passagens access of the statements with its key; "ALL" marks a scan.
+std::string accessOf(const std::vector<std::string> &stmts, bool *scan) {
+  std::string keys;
+  MYSQL *h = conn();
+  for (const std::string &st : stmts) {
+    if (st.compare(0, 6, "select") != 0 || st.find("passagens") == std::string::npos) continue;
+    if (mysql_query(h, ("explain " + st).c_str()) != 0) continue;
+    MYSQL_RES *r = mysql_store_result(h);
+    if (!r) continue;
+    MYSQL_FIELD *f = mysql_fetch_fields(r);
+    unsigned n = mysql_num_fields(r);
+    while (MYSQL_ROW row = mysql_fetch_row(r)) {
+      std::string table, type, key;
+      for (unsigned i = 0; i < n; ++i) {
+        if (!std::strcmp(f[i].name, "table")) table = row[i] ? row[i] : "";
+        if (!std::strcmp(f[i].name, "type")) type = row[i] ? row[i] : "";
+        if (!std::strcmp(f[i].name, "key")) key = row[i] ? row[i] : "none";
+      }
+      if (table != "passagens") continue;
+      if (type == "ALL") *scan = true;
+      keys += (keys.empty() ? "" : ", ") + type + "/" + key;
+    }
+    mysql_free_result(r);
+  }
+  mysql_close(h);
+  return keys;
+}
+
+std::string joined(const std::vector<std::string> &stmts) {
+  std::string all;
+  for (const std::string &st : stmts) all += st + ";\n";
+  return all;
+}
+
+// The tool's clock: the interval has ended and its passages wait.
+std::vector<std::string> statusRun(std::vector<std::string> args) {
+  std::vector<std::string> run = {VKR_STATUS_PROGRAM};
+  run.insert(run.end(), args.begin(), args.end());
+  return run;
+}
+
+void statusFigures() {
+  const char *const DAY = "2025-03-13";
+  setenv("FAKETIME", CLOCK, 1);
+  setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
+  setenv("TZ", "UTC", 1);
+  unpublish(); // the interval's passages are the backlog
+  const long passages = std::atol(sqlValue("select count(*) from passagens").c_str());
+
+  std::printf("\n## Status tool\n\nStatus tool, %ld passages in passagens (%ld consolidated, "
+              "%ld waiting in the ended interval): the tool's run against `mariadb --quick` "
+              "running the very statements the tool sent (taken from the server's general log), "
+              "both with process start. Times in ms, medians of %d runs.\n\n",
+              passages, std::atol(sqlValue("select count(*) from passagens where consol=1").c_str()),
+              std::atol(sqlValue("select count(*) from passagens where consol=0").c_str()), RUNS);
+  std::printf("| run | statements | tool | stock client | tool / stock | passagens access "
+              "(EXPLAIN type/key) |\n|---|---:|---:|---:|---:|---|\n");
+  auto figure = [&](const char *name, std::vector<std::string> args) {
+    const std::vector<std::string> run = statusRun(args);
+    const std::vector<std::string> stmts = statementsOf(run);
+    std::vector<double> tool, stock;
+    for (int i = 0; i < RUNS; ++i) tool.push_back(timed(run, nullptr, 0, true));
+    unsetenv("LD_PRELOAD");
+    for (int i = 0; i < RUNS; ++i) stock.push_back(stockClient(joined(stmts)));
+    setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
+    bool scan = false;
+    const std::string access = accessOf(stmts, &scan);
+    std::printf("| %s | %zu | %.1f | %.1f | **%.2f** | %s%s |\n", name, stmts.size(),
+                median(tool) * 1e3, median(stock) * 1e3, median(tool) / median(stock),
+                access.c_str(), scan ? " **(scan!)**" : "");
+  };
+  figure("report", {});
+  figure("--check", {"--check"});
+
+  // A busy day, consolidated, with its records registered (their files are not
+  // there: the audit's cost is the recount).
+  q(std::string("delete from passagens where DATAHORA>='") + DAY + " 00:00:00' and DATAHORA<='" +
+    DAY + " 23:59:59'");
+  q("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+    "select 1 + seq % 8, 60 + seq % 140, 2 + seq % 4, 100 + seq % 500, '', "
+    "timestamp'" + std::string(DAY) + " 00:00:00' + interval (seq * 86399 div 300000) second, "
+    "1 from seq_1_to_300000");
+  q("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) select "
+    "concat(date_format(t, '%y%m%d%H%i%s'), '.txt'), t, 1 from (select timestamp'" +
+    std::string(DAY) + " 00:00:00' + interval (seq * 15) minute as t from seq_0_to_95) x");
+  q("analyze table passagens");
+  {
+    const std::vector<std::string> run = statusRun({"--audit", DAY});
+    const std::vector<std::string> stmts = statementsOf(run);
+    std::string fetch;
+    for (const std::string &st : stmts)
+      if (st.find("from passagens") != std::string::npos) fetch = st;
+    std::vector<double> tool, stock;
+    for (int i = 0; i < RUNS; ++i) tool.push_back(timed(run, nullptr, 0, true));
+    unsetenv("LD_PRELOAD");
+    for (int i = 0; i < RUNS; ++i) stock.push_back(stockClient(fetch));
+    bool scan = false;
+    const std::string access = accessOf({fetch}, &scan);
+    std::printf("| --audit of a day of 300000 passages, 96 records | %zu (1 streams the day) | "
+                "%.1f | %.1f (the day's rows) | **%.2f** | %s%s |\n",
+                stmts.size(), median(tool) * 1e3, median(stock) * 1e3, median(tool) / median(stock),
+                access.c_str(), scan ? " **(scan!)**" : "");
+  }
+  unsetenv("LD_PRELOAD");
+  unsetenv("FAKETIME");
+}
+
 void waiting() {
   const int speed = 60;
   double wallPause, wallBusy;
@@ -313,7 +458,7 @@ void waiting() {
               busyReal / 3600 * 100, speed);
 }
 
-int driver(const char *self) {
+void setupCounter() {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::system("mkdir -p " VKR_CONS_DIR " " VKR_FTP_DIR);
   q("delete from passagens; ");
@@ -333,7 +478,10 @@ int driver(const char *self) {
   q("insert into categorias (COMPR_MIN, COMPR_MAX, EIXOS) values (0, 250, 0), (250, 600, 0),"
     " (600, 900, 3), (900, 1300, 3), (1300, 1800, 7), (1800, 2500, 7), (2500, 3000, 7),"
     " (3000, 4000, 7), (4000, 6000, 7), (0, 0, 0)");
+}
 
+int driver(const char *self) {
+  setupCounter();
   std::printf("Times in ms, medians of %d runs. (1) consPass in backlog mode on one interval of N "
               "passages over 8 lanes, cameras on, output to /dev/null; (2) the same followed by "
               "putAmostra (record, rows, list copy, marking). \"stock\" is `mariadb --quick` "
@@ -370,7 +518,19 @@ int driver(const char *self) {
               big.keySearch.c_str(), big.keyPass.c_str());
   std::printf("Peak RSS: N = 100000 uses %+ld KiB against N = 1000.\n", rows[2].rss - rows[0].rss);
 
+  statusFigures();
   waiting();
+  return 0;
+}
+
+// The status tool's figures alone, on the same data as the whole run.
+int statusOnly() {
+  setupCounter();
+  loadInterval(100000);
+  const long have = std::atol(sqlValue("select count(*) from passagens where consol=1").c_str());
+  growHistory(have, 10000000);
+  q("analyze table passagens");
+  statusFigures();
   return 0;
 }
 
@@ -379,6 +539,7 @@ int driver(const char *self) {
 int main(int argc, char **argv) {
   if (argc >= 3 && std::strcmp(argv[1], "one") == 0) return childOne(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "all") == 0) return driver(argv[0]);
+  if (argc >= 2 && std::strcmp(argv[1], "status") == 0) return statusOnly();
   if (argc >= 2 && std::strcmp(argv[1], "waiting") == 0) {
     waiting();
     return 0;

@@ -3,6 +3,9 @@
 # private MariaDB server with the settings a board would use, runs vkr_bench and
 # keeps its table in bench/RESULTS.md. Takes about 10 minutes, most of it
 # loading ten million history rows.
+#
+#   bench/run.sh          everything, into bench/RESULTS.md
+#   bench/run.sh status   only the status tool's figures, on standard output
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -21,14 +24,23 @@ trap 'exit 130' INT TERM
 scripts/vkr-db start "$B/db" >/dev/null
 export MYSQL_UNIX_PORT="$PWD/$B/db/mysqld.sock"
 
-out=bench/RESULTS.md
-{
-  echo "# Benchmark results"
-  echo
+about() {
   echo "Run $(date -u '+%Y-%m-%d %H:%M UTC') on $(uname -m), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'),"
   echo "$(free -g | awk '/Mem:/ {print $2}') GiB memory; $(mariadbd --version | sed 's/^.*Ver //')."
   echo "Server: scripts/vkr-db (innodb_buffer_pool_size 64M, innodb_log_file_size 48M,"
   echo "durable commits, no binary log, Unix socket only)."
+}
+if [ "${1:-all}" = status ]; then
+  about
+  "$B/vkr_bench" status
+  exit 0
+fi
+
+out=bench/RESULTS.md
+{
+  echo "# Benchmark results"
+  echo
+  about
   echo
   "$B/vkr_bench" all
 } | tee "$out.new"

@@ -21,7 +21,7 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 stage=$B/stage
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$B" --prefix /usr/local >/dev/null
-for f in bin/viduzevazVKR share/viduzevazVKR/vkr_schema.sql \
+for f in bin/viduzevazVKR bin/viduzevazVKR-status share/viduzevazVKR/vkr_schema.sql \
   lib/systemd/system/viduzevazVKR.service lib/tmpfiles.d/viduzevazVKR.conf; do
   [ -f "$stage/usr/local/$f" ] || fail "missing /usr/local/$f"
 done

@@ -107,7 +107,7 @@ TEST_F(StatusTest, ReportFiguresOnAKnownScenarioAndNothingChanged) {
            "  Mais recente                : 2025-03-14 10:16:00 (ha 4 min)\n",
            "  Intervalos encerrados       : 2\n",
            "  Atraso da consolidacao      : 2 h 19 min (8340 s)\n",
-           "  Tempo para esvaziar         : ~10 s (2 passagens do ciclo de 5 s)\n",
+           "  Tempo para esvaziar         : ~10 s (2 ciclos de 5 s, um intervalo por ciclo)\n",
            "  Invalidas (purga na partida): 1\n",
            "CRITICO: atraso da consolidacao de 2 h 19 min (limite 1 h 00 min)\n",
            "  250314071500.txt            : 2025-03-14 07:15:00 enviado\n",

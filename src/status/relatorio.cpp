@@ -53,8 +53,13 @@ void configuracao(const Fatos &f) {
     char r[32];
     std::snprintf(r, sizeof r, "Categoria %d", k + 1);
     char v[96];
-    std::snprintf(v, sizeof v, "%d < comprimento <= %d cm, mascara de eixos %d",
-                  categoria[k].compr_min, categoria[k].compr_max, categoria[k].eixos);
+    const Categoria &c = categoria[k];
+    if (c.compr_max > c.compr_min)
+      std::snprintf(v, sizeof v, "%d < comprimento <= %d cm, mascara de eixos %d", c.compr_min,
+                    c.compr_max, c.eixos);
+    else
+      std::snprintf(v, sizeof v, "sem comprimentos (COMPR_MIN %d, COMPR_MAX %d)", c.compr_min,
+                    c.compr_max);
     linha(r, v);
   }
   char fat[160];
@@ -84,7 +89,7 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
   if (f.intervalosVencidos >= 0)
     // Backlog mode takes one interval per pass, and a pass sleeps 5 s.
     linha("Tempo para esvaziar", "~" + duracao(f.intervalosVencidos * 5) + " (" +
-                                     n(f.intervalosVencidos) + " passagens do ciclo de 5 s)");
+                                     n(f.intervalosVencidos) + " ciclos de 5 s, um intervalo por ciclo)");
   linha("Invalidas (purga na partida)", n(f.invalidas));
   problemasDa(v, S_PENDENCIAS);
 
