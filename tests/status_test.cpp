@@ -260,7 +260,9 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
     std::vector<std::string> args = {"--check"};
     for (const std::string &a : c.args)
       if (a != "--check") args.push_back(a);
+    const std::string before = everything();
     ::Run r = runStatusTool(NOW, args);
+    EXPECT_EQ(everything(), before) << c.name << ": the check changed something";
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
     EXPECT_EQ(r.out.compare(0, c.prefix.size(), c.prefix), 0) << c.name << "\n" << r.out;
     EXPECT_EQ(countOf(r.out, "\n"), 1) << c.name << ": one line\n" << r.out;
