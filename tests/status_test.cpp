@@ -165,6 +165,11 @@ TEST_F(StatusTest, ConfigurationProblemsTheProgramWouldRefuseOrMishandle) {
        "AVISO: categorias 2 e 3 se sobrepoem de 600 a 700 cm"},
       {"update configs set piezo=1; update categorias set COMPR_MIN=1000 where id=4",
        "AVISO: lacuna entre as categorias 3 e 4: de 900 a 1000 cm (mascara de eixos 3)"},
+      {"update configs set piezo=1; update categorias set COMPR_MAX=500 where id=1",
+       "AVISO: categorias 1 e 2 se sobrepoem de 250 a 500 cm (2 eixos)"},
+      // Categories 1 and 2 take two axles only: a single-axle category beside them is no overlap.
+      {"update configs set piezo=1; update categorias set COMPR_MIN=0, EIXOS=0 where id=3",
+       "Resumo: 0 problemas criticos, 0 avisos"},
       {"update configs set campres=1; insert into IPcam (ATIVA) values (1)",
        "AVISO: cameras presentes mas so 1 linhas em IPcam para 2 pistas"},
       {"update configs set fator_me40=-101", "AVISO: fator <40 km/h = -101% fora de -100..100"},

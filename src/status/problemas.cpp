@@ -62,7 +62,8 @@ void configuracao(const Fatos &f, std::vector<Problema> &v) {
       add(AVISO, fmt("%lld linhas de categorias: so as %lld primeiras sao usadas",
                      f.linhasCategorias, MAX_CATEGORIAS));
     // Ranges that compete for the same passages: all of them without axle
-    // detection, those with the same axle mask with it.
+    // detection; with it, categories 1 and 2 (two axles, masks unread) and
+    // those with the same axle mask (bits above the third have no effect).
     std::vector<int> cats;
     for (int k = 0; k < n; ++k) {
       const Categoria &c = categoria[k];
@@ -72,7 +73,7 @@ void configuracao(const Fatos &f, std::vector<Problema> &v) {
       else if (c.compr_min < c.compr_max)
         cats.push_back(k);
     }
-    auto grupo = [&](int k) { return p_eixos ? categoria[k].eixos : 0; };
+    auto grupo = [&](int k) { return !p_eixos ? 0 : k < 2 ? -1 : (categoria[k].eixos & 7); };
     std::stable_sort(cats.begin(), cats.end(), [&](int a, int b) {
       if (grupo(a) != grupo(b)) return grupo(a) < grupo(b);
       return categoria[a].compr_min < categoria[b].compr_min;
@@ -81,9 +82,11 @@ void configuracao(const Fatos &f, std::vector<Problema> &v) {
       const int a = cats[i - 1], b = cats[i];
       if (grupo(a) != grupo(b)) continue;
       const Categoria &ca = categoria[a], &cb = categoria[b];
-      const char *mascara = p_eixos ? " (mascara de eixos %lld)" : "";
-      char sufixo[64];
-      std::snprintf(sufixo, sizeof sufixo, mascara, static_cast<long long>(grupo(a)));
+      char sufixo[64] = "";
+      if (grupo(a) < 0)
+        std::snprintf(sufixo, sizeof sufixo, " (2 eixos)");
+      else if (p_eixos)
+        std::snprintf(sufixo, sizeof sufixo, " (mascara de eixos %d)", grupo(a));
       if (cb.compr_min < ca.compr_max)
         add(AVISO, fmt("categorias %lld e %lld se sobrepoem de %lld a %lld cm", a + 1, b + 1,
                        cb.compr_min, std::min(ca.compr_max, cb.compr_max)) +
