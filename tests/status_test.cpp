@@ -274,6 +274,15 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
   }
 }
 
+TEST_F(StatusTest, HelpListsEveryModeAndOption) {
+  ::Run r = runStatusTool(NOW, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char *o : {"--check", "--audit AAAA-MM-DD", "--lag-critical MIN", "--lag-warning MIN",
+                        "--unsent-warning MIN", "--queued-warning MIN", "--silent-minutes MIN",
+                        "--silent-others N", "--disk-warning PCT", "--help"})
+    EXPECT_NE(r.out.find(o), std::string::npos) << o << "\n" << r.out;
+}
+
 TEST_F(StatusTest, UnreachableServer) {
   const std::vector<std::string> away = {"MYSQL_UNIX_PORT=" + std::string(VKR_TEST_TMP) + "/none.sock"};
   ::Run check = runStatusTool(NOW, {"--check"}, away);
