@@ -314,8 +314,11 @@ TEST_F(CycleTest, DrainsTheBacklogAcrossMidnightThenFollowsTheClock) {
   addPassagem(5, 100, 2, 150, "only.jpg", "2025-03-15 00:31:00");  // an interval of invalid rows
   addPassagem(1, 100, 2, 150, "now.jpg", "2025-03-15 01:14:00");   // not over when it stops
 
+  // Back to the backlog after a success in waiting mode (a cleared interval says
+  // the same after its own message).
   ::Run r = runProgram("2025-03-15 00:50:00", 100, 90,
-                       "Verificando se existem passagens anteriores a consolidar!\n\n");
+                       "Viduzevazcao OK...Verificando se existem passagens anteriores a "
+                       "consolidar!\n\n");
   ASSERT_FALSE(r.exited) << r.out << r.err;
   EXPECT_EQ(r.err, "");
 
@@ -359,4 +362,133 @@ TEST_F(CycleTest, DrainsTheBacklogAcrossMidnightThenFollowsTheClock) {
   // Every passage of an ended interval marked; the one still in progress not.
   EXPECT_EQ(sqlRows("select img_file from passagens where consol=0"), (Rows{{"now.jpg"}}));
   EXPECT_EQ(sqlInt("select count(*) from passagens where img_file='lane0.jpg'"), 0);
+}
+
+namespace {
+
+const char *const CLEARED =
+    "\n\nIntervalo sem nova amostra! Verificando se existem passagens anteriores a consolidar!";
+const char *const BACKLOG_SEARCH = "\n\nViduzevazndo passagens anteriores a partir de: ";
+
+// The needles appear in out in this order; the position after the last one.
+size_t inOrder(const std::string &out, const std::vector<std::string> &needles) {
+  size_t pos = 0;
+  for (auto &s : needles) {
+    const size_t p = out.find(s, pos);
+    EXPECT_NE(p, std::string::npos) << "missing, in order: " << s << "\n--- output:\n" << out;
+    if (p == std::string::npos) return std::string::npos;
+    pos = p + s.size();
+  }
+  return pos;
+}
+
+// Whether the pass that begins after pos looks for the oldest backlog passage
+// (backlog mode) rather than at the interval the clock has just ended.
+bool nextPassIsBacklog(const std::string &out, size_t pos) {
+  const std::string lastFactor = "\n\t>=140         -> ";
+  const size_t p = out.find(lastFactor, pos);
+  const size_t q = out.find('\n', p + 1);
+  return p != std::string::npos && q != std::string::npos &&
+         out.compare(q, std::string(BACKLOG_SEARCH).size(), BACKLOG_SEARCH) == 0;
+}
+
+} // namespace
+
+// An interval cleared without a new record (already registered, or holding
+// only invalid passages) keeps the cycle on the backlog: older intervals never
+// wait for new traffic. The road is quiet: nothing in the current interval.
+TEST_F(CycleTest, ClearedIntervalsKeepTheCycleInBacklogMode) {
+  loadConfig(Config{});
+  // Registered by an earlier run that stopped before marking its passages.
+  sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values "
+      "('250314090000.txt', '2025-03-14 09:00:00', 1)");
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 09:01:00");
+  addPassagem(2, 100, 2, 150, "", "2025-03-14 09:02:00");
+  addPassagem(5, 100, 2, 150, "", "2025-03-14 09:20:00"); // lane 5 of 2: invalid
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 09:35:00");
+
+  ::Run r = runProgram("2025-03-14 10:20:00", 100, 90, NO_DATA);
+  ASSERT_FALSE(r.exited) << r.out << r.err;
+  const std::string afterPass = std::string(CLEARED) + "\n\n";
+  const size_t registered = inOrder(
+      r.out, {"\n\nImpossivel gravar arquivo 250314090000.txt como amostra. O mesmo ja existe!!!"
+              "\n\nAmostra 250314090000.txt ja registrada: 2 passagens restantes do intervalo "
+              "marcadas como consolidadas!" + afterPass});
+  const size_t invalid = inOrder(
+      r.out, {"\n\nIntervalo sem passagens validas: 1 passagens invalidas marcadas como "
+              "consolidadas!" + afterPass});
+  EXPECT_TRUE(nextPassIsBacklog(r.out, registered)) << r.out;
+  EXPECT_TRUE(nextPassIsBacklog(r.out, invalid)) << r.out;
+  inOrder(r.out, {afterPass, afterPass, "Preparando para gravar arquivo 250314093000.txt",
+                  "\n\nViduzevazcao OK...Aguardando tempo da proxima consolidacao anterior a "
+                  "data atual!",
+                  NO_DATA});
+  EXPECT_EQ(countOf(r.out, "Falha na consolidacao"), 0);
+  EXPECT_EQ(sqlInt("select count(*) from passagens where consol=0"), 0);
+  EXPECT_EQ(sqlRows("select ARQUIVO from amostras order by id"),
+            (Rows{{"250314090000.txt"}, {"250314093000.txt"}}));
+}
+
+// A record file that cannot be written is a fault for a person to mend:
+// waiting mode retries when the next interval has ended, not every 5 s.
+TEST_F(CycleTest, FailedPublicationSwitchesToWaitingMode) {
+  loadConfig(Config{});
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:05:00");
+  ASSERT_EQ(std::system(("mkdir '" VKR_CONS_DIR "250314100000.txt'")), 0);
+  Program p("2025-03-14 10:20:00", 100);
+  ASSERT_TRUE(p.waitFor("\n\nFalha na consolidacao!\n\n", 60, 2)) << p.out();
+  p.kill();
+  const size_t first = p.out().find("\n\nFalha na consolidacao!\n\n");
+  EXPECT_FALSE(nextPassIsBacklog(p.out(), first)) << p.out();
+  EXPECT_EQ(countOf(p.out(), BACKLOG_SEARCH), 1) << "only the first pass looks for the backlog";
+  EXPECT_EQ(sqlInt("select count(*) from amostras"), 0);
+  EXPECT_EQ(sqlInt("select count(*) from passagens where consol=1"), 0);
+}
+
+// The lane, category and factor tables are read at every pass, so a change
+// made while the program runs counts from the next pass on.
+TEST_F(CycleTest, LaneCategoryAndFactorTablesAreReadAgainOnEveryPass) {
+  loadConfig(Config{});
+  const std::string factorsRead = "\n\nConfiguracao dos fatores lido com sucesso!!";
+  Program p("2025-03-14 10:20:00", 20);
+  ASSERT_TRUE(p.waitFor(NO_DATA, 60)) << p.out();
+  // A detector spacing doubled, a factor for speeds from 140 km/h, and the
+  // bound between categories 3 and 4 moved from 9 m to 8.5 m.
+  sql("update faixas set DISTANCIA=600; update configs set fator_ma140=10;"
+      "update categorias set COMPR_MAX=850 where COMPR_MIN=600;"
+      "update categorias set COMPR_MIN=850 where COMPR_MIN=900");
+  // The second pass to read them began after the change.
+  const int passes = countOf(p.out(), factorsRead);
+  ASSERT_TRUE(p.waitFor(factorsRead, 60, passes + 2)) << p.out();
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:05:00");
+  ASSERT_TRUE(p.waitFor("Viduzevazcao OK", 60)) << p.out();
+  p.kill();
+  ASSERT_LT(p.fakeNow(), utcSeconds("2025-03-14 10:30:00")) << "the interval was not the last one";
+  // 6 m over 100 ms: 216 km/h, +10 %; 150 ms of it: 9 m.
+  EXPECT_NE(p.out().find("[Pista 1] [100]=[Velocidade 237.60km/h] [Nr Eixos 2] [150]=[Tamanho "
+                         "9.00m] [Categoria 4] [Velocidade 7] \n"),
+            std::string::npos)
+      << p.out();
+  EXPECT_NE(p.out().find("\n\t>=140         -> 10"), std::string::npos);
+}
+
+// A passage stored into an interval after its statement was answered is
+// marked with it but counted in no record: the console names it. The
+// interval's invalid rows were returned by the statement, so they are not among
+// the late ones.
+TEST_F(CycleTest, PassageStoredDuringThePublicationIsNamed) {
+  loadConfig(Config{});
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:01:00");
+  addPassagem(5, 100, 2, 150, "", "2025-03-14 10:02:00"); // invalid
+  sql("create trigger late_passage after insert on amostras for each row "
+      "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA) "
+      "values (2, 100, 2, 150, '', '2025-03-14 10:03:00')");
+  ::Run r = runProgram("2025-03-14 10:20:00", 100, 60, NO_DATA);
+  sql("drop trigger late_passage");
+  inOrder(r.out, {"\n\n[Total passagens pista 2 = 0]",
+                  "\nPreparando para marcar passagens como consolidadas...",
+                  "... pronto!\n\nAtencao! 1 passagens chegaram durante a consolidacao e foram "
+                  "marcadas sem contagem!\n\nViduzevazcao OK...",
+                  NO_DATA});
+  EXPECT_EQ(sqlInt("select count(*) from passagens where consol=0"), 0);
 }

@@ -5,6 +5,7 @@
 #include "cycle/state.h"
 #include "db/db.h"
 #include "engine/engine.h"
+#include "record/record.h"
 #include "program.h"
 #include "testdb.h"
 
@@ -123,6 +124,7 @@ TEST_F(ConsolidateTest, ValidityBoundsAndConsoleLines) {
       "\n[Velocidades 0 0 0 0 1 0 0 0]"
       "\n[Velocidade media = 108] [Comprimento medio = 4] [GAP Medio = 0]";
   EXPECT_EQ(out, expected);
+  EXPECT_EQ(passagensLidas, 8) << "the statement's rows, the invalid ones included";
   EXPECT_EQ(g_hour, 10);
   EXPECT_EQ(g_min, 0);
   EXPECT_EQ(readFile(LISTA), "<missing>") << "no cameras: the list is not touched";
@@ -200,6 +202,15 @@ TEST_F(ConsolidateTest, PictureListHoldsActiveCamerasInRowOrder) {
             std::string::npos);
   EXPECT_EQ(imgfile_created, 1);
   EXPECT_EQ(imgfile_fresh, 0);
+
+  // A list whose writing fails (a full disk) is not this interval's list either.
+  ASSERT_EQ(std::system(("rmdir '" + LISTA + "' && ln -s /dev/full '" + LISTA + "'").c_str()), 0);
+  addPassagem(1, 100, 2, 150, "c1b.jpg", "2025-03-14 10:46:00");
+  EXPECT_EQ(run(1, "2025-03-14 11:01:00"), 1);
+  EXPECT_NE(out.find("\n\nErro! Falha ao gravar arquivo sndpct.txt com a lista das imagens!!!!"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(imgfile_fresh, 0);
 }
 
 TEST_F(ConsolidateTest, NullLaneOrTimesMakeARowInvalid) {
@@ -224,13 +235,24 @@ TEST_F(ConsolidateTest, IntervalWithoutValidPassagesIsMarkedSoTheBacklogMovesOn)
   addPassagem(6, 100, 2, 150, "", "2025-03-14 10:02:00");
   addPassagem(1, 100, 2, 150, "", "2025-03-14 10:20:00"); // a later interval
   EXPECT_EQ(run(0, "2025-03-14 10:40:00"), 0);
-  EXPECT_NE(out.find("\n\nIntervalo sem passagens validas: 2 passagens invalidas marcadas como "
-                     "consolidadas!"),
-            std::string::npos);
+  EXPECT_EQ(passagensLidas, 2);
   EXPECT_EQ(velocMedia[0], 0);
   EXPECT_EQ(comprMedio[0], 0);
   EXPECT_STREQ(myGlobalFiltro,
                "DATAHORA>='2025-03-14 10:00:00' and DATAHORA<='2025-03-14 10:14:59';");
+  EXPECT_EQ(sqlInt("select count(*) from passagens where consol=0"), 3) << "counting marks nothing";
+
+  // The caller clears it, and with it a passage stored into it meanwhile,
+  // which no record counts.
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:03:00");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(marcaInvalidas(), 3);
+  std::fflush(stdout);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\n\nIntervalo sem passagens validas: 2 passagens invalidas marcadas como "
+            "consolidadas!"
+            "\n\nAtencao! 1 passagens chegaram durante a consolidacao e foram marcadas sem "
+            "contagem!");
   EXPECT_EQ(sqlInt("select count(*) from passagens where consol=0"), 1);
 
   // The backlog now reaches past it.

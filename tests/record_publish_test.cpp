@@ -61,6 +61,7 @@ struct PublishTest : ::testing::Test {
     write(CONS + "sndpct.txt", LIST);
     addPassagem(1, 100, 2, 150, "a.jpg", "2026-12-06 21:45:00");
     addPassagem(2, 100, 2, 150, "b.jpg", "2026-12-06 21:59:59");
+    passagensLidas = 2; // the interval's statement gave both
     addPassagem(1, 100, 2, 150, "c.jpg", "2026-12-06 22:00:00"); // next interval
     sql("truncate mysql.general_log; set global log_output='TABLE'; set global general_log=1");
   }
@@ -139,7 +140,8 @@ TEST_F(PublishTest, RegisteredIntervalIsRefusedAndItsLeftoversMarked) {
   sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values "
       "('261206214500.txt', '2026-12-06 21:45:00', 1)");
   write(CONS + "261206214500.txt", "published earlier");
-  EXPECT_EQ(publish(), 0);
+  work_w_imgfile = 0;
+  EXPECT_EQ(publish(), AMOSTRA_EXISTENTE);
   EXPECT_EQ(out, "\n\nImpossivel gravar arquivo 261206214500.txt como amostra. O mesmo ja "
                  "existe!!!"
                  "\n\nAmostra 261206214500.txt ja registrada: 2 passagens restantes do intervalo "
@@ -151,6 +153,78 @@ TEST_F(PublishTest, RegisteredIntervalIsRefusedAndItsLeftoversMarked) {
   EXPECT_EQ(readFile(FTP + "sndpct_261206214500.txt"), "<missing>");
   EXPECT_EQ(marked(), 2);
   EXPECT_EQ(sqlInt("select consol from passagens where img_file='c.jpg'"), 0);
+}
+
+// A publication cut after its registration (by a kill, a power loss) left the
+// interval's passages unmarked and its picture list unqueued or uncopied. The
+// pass that finds it registered queues the list it has just written, unless the
+// sender already has it.
+TEST_F(PublishTest, RegisteredIntervalGetsTheListItsCutPublicationLeftBehind) {
+  const std::string copy = FTP + "sndpct_261206214500.txt";
+  const std::string queue =
+      "\nGravando registro para envio de imagens...pronto!!"
+      "\nGravando arquivo para envio das imagens...pronto!!!"
+      "\nTransferindo arquivo para envio das imagens...pronto!!!";
+  const std::string copyAgain = queue.substr(queue.find("\nGravando arquivo"));
+  struct {
+    const char *name;
+    int cameras, fresh;
+    const char *row;      // dthr_send_ini of an FTPfiles row already there, or nullptr
+    const char *copied;   // content of a copy already there, or nullptr
+    std::string message;  // between the refusal and the marking
+    const char *copyAfter;
+  } cases[] = {
+      {"cut before its list was queued", 1, 1, nullptr, nullptr, queue, LIST},
+      {"cut before its list was copied", 1, 1, " ", nullptr, copyAgain, LIST},
+      {"queued and copied", 1, 1, " ", "sent list", "", "sent list"},
+      {"taken by the sender", 1, 1, "2026-12-06 22:01:00", nullptr, "", "<missing>"},
+      {"list of this pass not written", 1, 0, nullptr, nullptr, "", "<missing>"},
+      {"no cameras", 0, 0, nullptr, nullptr, "", "<missing>"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("truncate amostras; truncate FTPfiles; update passagens set consol=0");
+    freshDirs();
+    ASSERT_EQ(chdir(VKR_CONS_DIR), 0);
+    write(CONS + "sndpct.txt", LIST);
+    sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values "
+        "('261206214500.txt', '2026-12-06 21:45:00', 0)");
+    if (c.row)
+      sql(std::string("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) "
+                      "values ('sndpct_261206214500.txt', '2026-12-06 21:45:00', '") +
+          c.row + "', ' ')");
+    if (c.copied) write(copy, c.copied);
+    work_w_imgfile = c.cameras;
+    imgfile_fresh = c.fresh;
+
+    EXPECT_EQ(publish(), AMOSTRA_EXISTENTE);
+    EXPECT_EQ(out, "\n\nImpossivel gravar arquivo 261206214500.txt como amostra. O mesmo ja "
+                   "existe!!!" +
+                       c.message +
+                       "\n\nAmostra 261206214500.txt ja registrada: 2 passagens restantes do "
+                       "intervalo marcadas como consolidadas!");
+    EXPECT_EQ(readFile(copy), c.copyAfter);
+    const bool queued = c.row || c.message == queue;
+    EXPECT_EQ(sqlRows("select name, dthr_create from FTPfiles"),
+              queued ? (Rows{{"sndpct_261206214500.txt", "2026-12-06 21:45:00"}}) : Rows{});
+    EXPECT_EQ(sqlInt("select count(*) from amostras"), 1);
+    EXPECT_EQ(marked(), 2);
+  }
+}
+
+// A passage stored into the interval after its statement was answered is
+// marked with it, uncounted: the console names it.
+TEST_F(PublishTest, PassagesStoredDuringThePublicationAreReported) {
+  sql("create trigger late_passage after insert on amostras for each row "
+      "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA) "
+      "values (1, 100, 2, 150, 'late.jpg', '2026-12-06 21:50:00')");
+  EXPECT_EQ(publish(), AMOSTRA_PUBLICADA);
+  sql("drop trigger late_passage");
+  EXPECT_EQ(marked(), 3);
+  const std::string end = "... pronto!\n\nAtencao! 1 passagens chegaram durante a consolidacao e "
+                          "foram marcadas sem contagem!";
+  ASSERT_GE(out.size(), end.size());
+  EXPECT_EQ(out.substr(out.size() - end.size()), end);
 }
 
 TEST_F(PublishTest, UnregisteredFileOfTheSameNameIsOverwritten) {

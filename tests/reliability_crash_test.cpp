@@ -156,9 +156,8 @@ struct Figures {
   long lost = 0;         // of them, marked or left without being counted in a record
   long twice = 0;        // counted beyond once
   long records = 0;
-  // Picture lists: the publication queues the list before copying it and marks
-  // the passages after both, with no way back once registered, so a kill there
-  // leaves a list unqueued or its copy missing. Counted, not failed.
+  // Picture lists of registered intervals: sent whole, never queued, or queued
+  // without their copy (or with another content).
   long listsSent = 0, listsUnqueued = 0, listsUncopied = 0;
 };
 
@@ -423,6 +422,8 @@ TEST(Reliability, KilledAtAnyMomentNothingLostNothingCountedTwice) {
   EXPECT_GE(insidePublication, 5);
   EXPECT_EQ(fig.lost, 0);
   EXPECT_EQ(fig.twice, 0);
+  EXPECT_EQ(fig.listsUnqueued, 0);
+  EXPECT_EQ(fig.listsUncopied, 0);
 }
 
 namespace {
@@ -618,4 +619,79 @@ TEST(Reliability, ConfigurationCutOnItsWayEndsTheProgram) {
   EXPECT_EQ(p.status(), 1) << p.out();
   EXPECT_NE(p.err().find("interrupted"), std::string::npos) << p.err();
   EXPECT_EQ(sqlInt("select count(*) from passagens where consol=1"), 0);
+}
+
+// A kill while the server holds the interval's amostras or FTPfiles insert (a
+// trigger sleeps in it): the server completes the insert, the program never
+// learns of it. Once it has run again, the interval's picture list is queued
+// once and copied whole, and nothing is counted twice.
+TEST(Reliability, PictureListOfAPublicationCutByAKillIsQueuedOnRestart) {
+  const std::string queued = "\nGravando registro para envio de imagens...pronto!!";
+  const std::string copied = "\nGravando arquivo para envio das imagens...pronto!!!"
+                             "\nTransferindo arquivo para envio das imagens...pronto!!!";
+  struct {
+    const char *table;
+    std::string recovery; // between the refusal and the marking
+  } cases[] = {
+      {"amostras", queued + copied},
+      {"FTPfiles", copied},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.table);
+    Rng rng(seedFor(6));
+    freshCounter(true);
+    const time_t start = utcSeconds("2025-03-01 09:00:00");
+    while (sqlInt("select count(*) from passagens where NR_EIXOS>=0") == 0)
+      addTraffic(rng, start, start + PERIOD);
+    const std::string table = c.table;
+    sql("create trigger pause before insert on " + table + " for each row set @p = sleep(2)");
+    time_t clock = start + 2 * PERIOD;
+    {
+      Program p(utcStamp(clock), SPEED, true);
+      const long id = runningStatement(p, "insert into " + table + "%");
+      p.kill();
+      clock = p.fakeNow() + 1;
+      ASSERT_GT(id, 0) << p.out();
+    }
+    for (int i = 0; i < 600 && sqlInt("select count(*) from " + table) == 0; ++i) usleep(50000);
+    sql("drop trigger pause");
+    ASSERT_EQ(sqlInt("select count(*) from " + table), 1) << "the insert did not complete";
+    ASSERT_EQ(sqlInt("select count(*) from passagens where consol=1"), 0);
+
+    Program p(utcStamp(clock), SPEED, true);
+    const bool waiting = p.waitFor("Sem dados!!!", 60);
+    p.kill();
+    clock = p.fakeNow() + 1;
+    ASSERT_TRUE(waiting) << p.out();
+    const std::string name = recordName(start);
+    EXPECT_NE(p.out().find("\n\nImpossivel gravar arquivo " + name +
+                           " como amostra. O mesmo ja existe!!!" + c.recovery +
+                           "\n\nAmostra " + name + " ja registrada: "),
+              std::string::npos)
+        << p.out();
+    const Figures fig = verify(clock, true, "after the restart");
+    EXPECT_EQ(fig.listsSent, 1);
+    EXPECT_EQ(fig.listsUnqueued + fig.listsUncopied + fig.lost + fig.twice, 0);
+  }
+}
+
+// The backlog's oldest-passage statement is cut while its row is on the way (a
+// view makes the server slow to send it): that is no proof that there is no
+// backlog, so the program ends as for any cut result.
+TEST(Reliability, BacklogSearchCutEndsTheProgram) {
+  freshCounter();
+  addPassagem(1, 100, 2, 150, "", "2025-03-01 09:05:00");
+  sql("rename table passagens to passagens_t;"
+      "create view passagens as select * from passagens_t where sleep(2) = 0");
+  Program p("2025-03-01 10:07:00", SPEED, true);
+  const long id = runningStatement(p, "select DATAHORA from passagens%");
+  if (id) sql("kill query " + std::to_string(id));
+  const bool ended = p.waitExit(20);
+  p.kill();
+  sql("drop view passagens; rename table passagens_t to passagens");
+  ASSERT_GT(id, 0) << p.out() << p.err();
+  EXPECT_TRUE(ended) << "took a cut search for no backlog:\n" << p.out();
+  EXPECT_EQ(p.status(), 1);
+  EXPECT_NE(p.err().find("interrupted"), std::string::npos) << p.err();
+  EXPECT_EQ(countOf(p.out(), "Sem dados"), 0);
 }

@@ -174,21 +174,37 @@ const char *pass(int &wait, char *buf, size_t size) {
     pausa(20);
   }
 
+  // A pass that clears an interval without a new record stays with the
+  // backlog: waiting mode would leave older intervals for a success that needs
+  // new traffic.
+  static const char *const LIMPO =
+      "\n\nIntervalo sem nova amostra! Verificando se existem passagens anteriores a consolidar!";
   const int n = consPass(wait);
   if (n == 0) {
+    if (passagensLidas > 0) {
+      marcaInvalidas();
+      wait = 0;
+      return LIMPO;
+    }
     wait = 1;
     return "\n\nSem dados!!! Aguardando tempo da proxima consolidacao!";
   }
-  if (putAmostra()) {
+  switch (putAmostra()) {
+  case AMOSTRA_PUBLICADA:
     std::printf("\n\nViduzevazcao OK...");
     if (wait) {
       wait = 0;
       return "Verificando se existem passagens anteriores a consolidar!";
     }
     return "Aguardando tempo da proxima consolidacao anterior a data atual!";
+  case AMOSTRA_EXISTENTE:
+    wait = 0;
+    return LIMPO;
+  default:
+    // Backlog mode would retry the same interval every 5 s.
+    wait = 1;
+    return "\n\nFalha na consolidacao!";
   }
-  wait = 1;
-  return "\n\nFalha na consolidacao!";
 }
 
 } // namespace

@@ -22,6 +22,7 @@ int velocMedia[MAX_PISTAS];
 int comprMedio[MAX_PISTAS];
 int gapMedio[MAX_PISTAS];
 char myGlobalFiltro[FILTRO_SIZE];
+int passagensLidas;
 int imgfile_created;
 int imgfile_fresh;
 int nrMsg;
@@ -43,5 +44,6 @@ void resetState() {
   std::memset(comprMedio, 0, sizeof comprMedio);
   std::memset(gapMedio, 0, sizeof gapMedio);
   std::memset(myGlobalFiltro, 0, sizeof myGlobalFiltro);
+  passagensLidas = 0;
   imgfile_created = imgfile_fresh = nrMsg = 0;
 }

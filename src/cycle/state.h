@@ -46,6 +46,7 @@ extern int velocMedia[MAX_PISTAS]; // km/h
 extern int comprMedio[MAX_PISTAS]; // m
 extern int gapMedio[MAX_PISTAS];   // passages per minute
 extern char myGlobalFiltro[FILTRO_SIZE];
+extern int passagensLidas;         // rows the last interval's statement gave, valid or not
 extern int imgfile_created;        // 1 once the picture list was ever created
 extern int imgfile_fresh;          // 1 when the last consolidation created the list
 extern int nrMsg;                  // message number of every record

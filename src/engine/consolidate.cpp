@@ -11,9 +11,6 @@
 
 namespace {
 
-const char *const LISTA_NOME = "sndpct.txt";
-const char *const LISTA_PATH = VKR_CONS_DIR "sndpct.txt";
-
 void printLane(int pista, const SomaPista &a) {
   const int i = pista - 1;
   const int *c = categorias[i];
@@ -84,6 +81,7 @@ int consPass(int wait) {
   std::memset(categorias, 0, sizeof categorias);
   std::memset(velocidades, 0, sizeof velocidades);
   imgfile_fresh = 0;
+  passagensLidas = 0;
 
   // Statements of a count print the server's message and end with status 1.
   static const DbOp CONTAGEM = {nullptr, nullptr, false};
@@ -132,19 +130,21 @@ int consPass(int wait) {
 
   FILE *lista = nullptr;
   if (work_w_imgfile) {
-    lista = std::fopen(LISTA_PATH, "w+");
+    char caminho[512];
+    std::snprintf(caminho, sizeof caminho, "%s%s", VKR_CONS_DIR, LISTA_IMAGENS);
+    lista = std::fopen(caminho, "w+");
     if (lista) {
       imgfile_created = 1;
       imgfile_fresh = 1;
     } else {
       std::printf("\n\nErro! Impossivel abrir arquivo %s para enviar imagens das passagens!!!!",
-                  LISTA_NOME);
+                  LISTA_IMAGENS);
     }
   }
 
   std::printf("\n\nDados:");
   const int pistas = std::min(nr_pistas, MAX_PISTAS);
-  long linhas = 0;
+  int linhas = 0;
   while (MYSQL_ROW row = res.next()) {
     ++linhas;
     PassagemContada p;
@@ -175,22 +175,13 @@ int consPass(int wait) {
     if (std::fclose(lista) != 0 || falhou) {
       // A cut list must not be sent as this interval's.
       imgfile_fresh = 0;
-      std::printf("\n\nErro! Falha ao gravar arquivo %s com a lista das imagens!!!!", LISTA_NOME);
+      std::printf("\n\nErro! Falha ao gravar arquivo %s com a lista das imagens!!!!", LISTA_IMAGENS);
     }
   }
 
   const int total = mediasPistas(acc);
   for (int pista = 1; pista <= pistas; ++pista) printLane(pista, acc[pista - 1]);
   std::snprintf(myGlobalFiltro, sizeof myGlobalFiltro, "%s", filtro);
-
-  res.release();
-  if (total == 0 && linhas > 0) {
-    // Nothing valid to publish: without marking, every later backlog pass would
-    // stop at this interval again.
-    const int marcadas = marcaConsolidadas(filtro, false);
-    std::printf("\n\nIntervalo sem passagens validas: %d passagens invalidas marcadas como "
-                "consolidadas!",
-                marcadas);
-  }
+  passagensLidas = linhas;
   return total;
 }

@@ -1,6 +1,12 @@
 // Consolidation engine: passage classification and the counting of one interval.
 #pragma once
 
+// The picture list of the last counted interval. The engine writes it into the
+// consolidation directory by its full path; the publication opens and copies it
+// by this bare name, so the program must run with the consolidation directory
+// as its working directory.
+constexpr const char *LISTA_IMAGENS = "sndpct.txt";
+
 // Measured speed (km/h) corrected by the factor of its speed band.
 float calcFactor(float x);
 // Speed class 1 to 7 of a speed in whole km/h; 0 for 0 or less.
@@ -39,5 +45,6 @@ int mediasPistas(const SomaPista *somas);
 // Counts one ended interval into the process-wide results: the one that has just
 // ended (wait nonzero) or the one holding the oldest unconsolidated passage
 // (wait 0). Returns the number of passages counted; 0 when there is nothing to
-// publish.
+// publish. Writes nothing to the database: an interval whose rows are all
+// invalid returns 0 with passagensLidas above 0, for the caller to clear.
 int consPass(int wait);
