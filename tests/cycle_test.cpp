@@ -331,7 +331,9 @@ TEST_F(CycleTest, DrainsTheBacklogAcrossMidnightThenFollowsTheClock) {
         "Aguardando tempo da proxima consolidacao anterior a data atual!",
         "Aguardando tempo da proxima consolidacao anterior a data atual!",
         "Intervalo sem passagens validas: 1 passagens invalidas marcadas como consolidadas!",
-        "Sem dados!!!", "Data Atual = 2025-03-15 01:00:",
+        // The hour's first boundary test holds waiting mode for up to 15 minutes,
+        // so when it publishes depends on where its passes stand at 01:00.
+        "Sem dados!!!", "Data Atual = 2025-03-15 01:",
         "Preparando para gravar arquivo 250315004500.txt",
         "Verificando se existem passagens anteriores a consolidar!"}) {
     size_t p = r.out.find(s, pos);

@@ -644,11 +644,13 @@ TEST(Reliability, PictureListOfAPublicationCutByAKillIsQueuedOnRestart) {
     while (sqlInt("select count(*) from passagens where NR_EIXOS>=0") == 0)
       addTraffic(rng, start, start + PERIOD);
     const std::string table = c.table;
-    sql("create trigger pause before insert on " + table + " for each row set @p = sleep(2)");
+    sql("create trigger pause before insert on " + table +
+        " for each row set @vkr_pause = sleep(2)");
     time_t clock = start + 2 * PERIOD;
     {
       Program p(utcStamp(clock), SPEED, true);
-      const long id = runningStatement(p, "insert into " + table + "%");
+      // While a trigger runs, the server shows its statement.
+      const long id = runningStatement(p, "set @vkr_pause%");
       p.kill();
       clock = p.fakeNow() + 1;
       ASSERT_GT(id, 0) << p.out();
