@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/time.h>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -55,6 +56,14 @@ void touch(const std::string &path, const std::string &content = "x") {
   ASSERT_TRUE(f) << path;
   std::fputs(content.c_str(), f);
   std::fclose(f);
+}
+
+// A file last written at a board time.
+void writtenAt(const std::string &path, const char *stamp) {
+  touch(path);
+  const time_t t = utcSeconds(stamp);
+  struct timeval tv[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimes(path.c_str(), tv), 0) << path;
 }
 
 struct StatusTest : ::testing::Test {
@@ -113,8 +122,10 @@ TEST_F(StatusTest, ReportFiguresOnAKnownScenarioAndNothingChanged) {
            "  250314071500.txt            : 2025-03-14 07:15:00 enviado\n",
            "  250314070000.txt            : 2025-03-14 07:00:00 nao enviado\n",
            "  Nao enviados                : 1\n",
-           "  Mais antigo nao enviado     : 2025-03-14 07:00:00 (aguarda ha 3 h 05 min)\n",
-           "AVISO: registro de 2025-03-14 07:00:00 nao enviado ha 3 h 05 min (limite 1 h 00 min)\n",
+           // No file: waiting since its interval ended.
+           "  Espera mais longa           : 250314070000.txt (2025-03-14 07:00:00), ha 3 h 05 min\n",
+           "AVISO: registro 250314070000.txt (2025-03-14 07:00:00) nao enviado ha 3 h 05 min "
+           "(limite 1 h 00 min)\n",
            "  Na fila, nao enviadas       : 1\n",
            "    sem copia                 : sndpct_250314070000.txt\n",
            "  Pista 1                     : 6 / 8\n",
@@ -224,16 +235,36 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
       {"record unsent",
        [] { sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314090000.txt', '2025-03-14 09:00:00', 0)"); },
        {}, 1,
-       "VKR WARNING - registro de 2025-03-14 09:00:00 nao enviado ha 1 h 05 min (limite 1 h 00 min)"},
+       "VKR WARNING - registro 250314090000.txt (2025-03-14 09:00:00) nao enviado ha 1 h 05 min "
+       "(limite 1 h 00 min)"},
+      {"record waiting since written",
+       [] {
+         sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314070000.txt', '2025-03-14 07:00:00', 0)");
+         writtenAt(std::string(VKR_CONS_DIR) + "250314070000.txt", "2025-03-14 09:10:00");
+       },
+       {}, 1, "VKR WARNING - registro 250314070000.txt (2025-03-14 07:00:00) nao enviado ha 1 h 10 min"},
+      {"old record just written, after a backlog",
+       [] {
+         sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314070000.txt', '2025-03-14 07:00:00', 0)");
+         writtenAt(std::string(VKR_CONS_DIR) + "250314070000.txt", "2025-03-14 10:19:00");
+       },
+       {}, 0, "VKR OK"},
       {"record unsent, option",
        [] { sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314090000.txt', '2025-03-14 09:00:00', 0)"); },
        {"--unsent-warning", "70"}, 0, "VKR OK - consolidacao em dia: 0 passagens pendentes, 1 registros"},
       {"list queued",
        [ftp] {
-         sql("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values ('sndpct_250314090000.txt', '2025-03-14 09:00:00', ' ', ' ')");
-         touch(ftp + "sndpct_250314090000.txt");
+         sql("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values"
+             " ('sndpct_250314090000.txt', '2025-03-14 09:00:00', ' ', ' '),"
+             " ('sndpct_250314091500.txt', '2025-03-14 09:15:00', ' ', ' '),"
+             " ('sndpct_250314084500.txt', '2025-03-14 08:45:00', '2025-03-14 09:01:00', '2025-03-14 09:01:05')");
+         writtenAt(ftp + "sndpct_250314090000.txt", "2025-03-14 09:16:00");
+         writtenAt(ftp + "sndpct_250314091500.txt", "2025-03-14 09:15:30");
        },
-       {}, 1, "VKR WARNING - lista de imagens de 2025-03-14 09:00:00 na fila ha 1 h 05 min"},
+       {}, 1,
+       "VKR WARNING - lista sndpct_250314091500.txt (2025-03-14 09:15:00) na fila ha 1 h 04 min "
+       "(limite 1 h 00 min) | 'atraso'=0s;1860;3600;0 'pendentes'=0;;;0 'intervalos_encerrados'=0;;;0 "
+       "'registros_nao_enviados'=0;;;0 'listas_na_fila'=2;;;0"},
       {"list copy missing",
        [] { sql("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values ('sndpct_250314100000.txt', '2025-03-14 10:00:00', ' ', ' ')"); },
        {}, 1, "VKR WARNING - 1 listas na fila sem copia em " + ftp},

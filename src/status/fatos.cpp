@@ -68,9 +68,12 @@ void lePendencias(Fatos &f) {
            [&](MYSQL_ROW r) { f.invalidas = num(r, 0); });
 }
 
-// Age of a queued item dated by its interval start: from the interval's end,
-// the first moment it could have been queued (no queuing time is kept).
-long long idadeDesdeFim(const Fatos &f, const std::string &inicio) {
+// How long a queued file has been waiting: since it was written (the record)
+// or copied (the list), or, with the file gone, since its interval ended, the
+// first moment it could have been queued.
+long long idadeNaFila(const Fatos &f, const std::string &path, const std::string &inicio) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return std::max<long long>(0, f.agoraT - st.st_mtime);
   const time_t t = horaDe(inicio);
   if (t < 0) return 0;
   const int periodo = TimeAmostra > 0 ? TimeAmostra : 0;
@@ -80,27 +83,33 @@ long long idadeDesdeFim(const Fatos &f, const std::string &inicio) {
 void leRegistros(Fatos &f) {
   consulta("select ARQUIVO, DATAHORA, ENVIADO from amostras order by id desc limit 5",
            [&](MYSQL_ROW r) { f.ultimos.push_back({col(r, 0), col(r, 1), (int)num(r, 2)}); });
-  consulta("select count(*), min(DATAHORA) from amostras where ENVIADO=0", [&](MYSQL_ROW r) {
-    f.naoEnviados = num(r, 0);
-    f.naoEnviadoAntigo = col(r, 1);
+  consulta("select ARQUIVO, DATAHORA from amostras where ENVIADO=0", [&](MYSQL_ROW r) {
+    const long long idade = idadeNaFila(f, CONS_DIR + col(r, 0), col(r, 1));
+    if (f.naoEnviados++ == 0 || idade > f.registroIdadeS) {
+      f.registroIdadeS = idade;
+      f.naoEnviadoAntigo = col(r, 1);
+      f.naoEnviadoArquivo = col(r, 0);
+    }
   });
-  f.registroIdadeS = f.naoEnviados ? idadeDesdeFim(f, f.naoEnviadoAntigo) : 0;
 }
 
 void leListas(Fatos &f) {
   // The FTP sender fills dthr_send_end once the copy has left; the program
   // queues it as a single blank.
-  consulta("select name, dthr_create from FTPfiles where trim(coalesce(dthr_send_end, ''))='' "
-           "order by dthr_create, id",
+  consulta("select name, dthr_create from FTPfiles where trim(coalesce(dthr_send_end, ''))=''",
            [&](MYSQL_ROW r) {
-             if (f.listasFila++ == 0) f.listaAntiga = col(r, 1);
              const std::string nome = col(r, 0);
+             const long long idade = idadeNaFila(f, FTP_DIR + nome, col(r, 1));
+             if (f.listasFila++ == 0 || idade > f.listaIdadeS) {
+               f.listaIdadeS = idade;
+               f.listaAntiga = col(r, 1);
+               f.listaNome = nome;
+             }
              if (!existe(FTP_DIR + nome)) {
                if (f.copiasFaltando.size() < MAX_NOMES) f.copiasFaltando.push_back(nome);
                ++f.copiasFaltandoN;
              }
            });
-  f.listaIdadeS = f.listasFila ? idadeDesdeFim(f, f.listaAntiga) : 0;
 }
 
 void lePistas(Fatos &f, const Limites &lim) {

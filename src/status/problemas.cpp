@@ -140,13 +140,13 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
 
   if (f.naoEnviados && f.registroIdadeS > 60LL * lim.registroAviso)
     v.push_back({AVISO, S_REGISTROS,
-                 "registro de " + f.naoEnviadoAntigo + " nao enviado ha " +
+                 "registro " + f.naoEnviadoArquivo + " (" + f.naoEnviadoAntigo + ") nao enviado ha " +
                      duracao(f.registroIdadeS) + " (limite " + duracao(60LL * lim.registroAviso) +
                      ")"});
 
   if (f.listasFila && f.listaIdadeS > 60LL * lim.listaAviso)
     v.push_back({AVISO, S_LISTAS,
-                 "lista de imagens de " + f.listaAntiga + " na fila ha " + duracao(f.listaIdadeS) +
+                 "lista " + f.listaNome + " (" + f.listaAntiga + ") na fila ha " + duracao(f.listaIdadeS) +
                      " (limite " + duracao(60LL * lim.listaAviso) + ")"});
   if (f.copiasFaltandoN)
     v.push_back({AVISO, S_LISTAS,

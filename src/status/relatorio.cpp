@@ -99,14 +99,15 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
   if (f.ultimos.empty()) linha("Ultimos registros", "nenhum");
   linha("Nao enviados", n(f.naoEnviados));
   if (f.naoEnviados)
-    linha("Mais antigo nao enviado", f.naoEnviadoAntigo + " (aguarda ha " +
-                                         duracao(f.registroIdadeS) + ")");
+    linha("Espera mais longa", f.naoEnviadoArquivo + " (" + f.naoEnviadoAntigo + "), ha " +
+                                   duracao(f.registroIdadeS));
   problemasDa(v, S_REGISTROS);
 
   std::printf("\nListas de imagens\n");
   linha("Na fila, nao enviadas", n(f.listasFila));
   if (f.listasFila)
-    linha("Mais antiga na fila", f.listaAntiga + " (aguarda ha " + duracao(f.listaIdadeS) + ")");
+    linha("Espera mais longa", f.listaNome + " (" + f.listaAntiga + "), ha " +
+                                   duracao(f.listaIdadeS));
   linha("Sem copia para envio", n(f.copiasFaltandoN));
   for (const std::string &c : f.copiasFaltando) linha("  sem copia", c);
   problemasDa(v, S_LISTAS);

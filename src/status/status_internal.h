@@ -55,12 +55,12 @@ struct Fatos {
   // Records.
   std::vector<Registro> ultimos;
   long long naoEnviados;
-  std::string naoEnviadoAntigo; // interval start of the oldest unsent record
-  long long registroIdadeS;     // since that interval's end, s
+  std::string naoEnviadoArquivo, naoEnviadoAntigo; // the longest waiting: name, interval start
+  long long registroIdadeS;                        // how long it has waited, s
 
   // Picture lists.
   long long listasFila;
-  std::string listaAntiga;
+  std::string listaNome, listaAntiga; // the longest waiting: copy name, interval start
   long long listaIdadeS;
   std::vector<std::string> copiasFaltando;
   long long copiasFaltandoN;

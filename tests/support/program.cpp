@@ -241,6 +241,8 @@ Run runStatusTool(const std::string &at, const std::vector<std::string> &args,
     dup2(err, 2);
     setenv("TZ", "UTC", 1);
     setenv("FAKETIME", at.c_str(), 1);
+    // File times as written: the tests set them in board time themselves.
+    setenv("NO_FAKE_STAT", "1", 1);
     appendEnv("LD_PRELOAD", lib, ":");
     appendEnv("ASAN_OPTIONS", "verify_asan_link_order=0", ":");
     for (const std::string &e : env) putenv(strdup(e.c_str()));
