@@ -1,19 +1,24 @@
 #!/bin/sh
 # Builds the program as for the board, installs it into a scratch prefix and a
 # staging directory, and checks what the installation puts on the board: the
-# program, the schema, the systemd unit (systemd-analyze verify) and the
-# tmpfiles.d snippet that creates the fixed directories.
+# program, the schema, the documentation, the systemd unit (systemd-analyze
+# verify, and its offline security rating) and the tmpfiles.d snippet that
+# creates the fixed directories, also below an account's existing home.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages cmake g++ pkg-config libmariadb-dev systemd
+ensure_packages cmake g++ pkg-config libmariadb-dev systemd man-db
 
 B=${VKR_INSTALL_BUILD:-build-install}
 cmake -S . -B "$B" -DVKR_TESTS=OFF ${VKR_CMAKE_ARGS:-} >/dev/null
 cmake --build "$B" -j"$(nproc)"
 B=$(cd "$B" && pwd)
-cons=$(sed -n 's/^VKR_CONS_DIR:STRING=\(.*[^/]\)\/*$/\1/p' "$B/CMakeCache.txt")
-user=$(sed -n 's/^VKR_USER:STRING=//p' "$B/CMakeCache.txt")
+[ -n "$B" ] && [ "$B" != / ] || exit 1
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$B/CMakeCache.txt" | sed 's:\(.\)/*$:\1:'; }
+cons=$(cache VKR_CONS_DIR)
+ftp=$(cache VKR_FTP_DIR)
+user=$(cache VKR_USER)
+home=$(cache VKR_HOME)
 
 fail() { echo "check-install: $*" >&2; exit 1; }
 
@@ -21,7 +26,9 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 stage=$B/stage
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$B" --prefix /usr/local >/dev/null
-for f in bin/viduzevazVKR bin/viduzevazVKR-status share/viduzevazVKR/vkr_schema.sql \
+for f in bin/viduzevazVKR bin/viduzevazVKR-status share/viduzevazvkr/vkr_schema.sql \
+  share/doc/viduzevazvkr/copyright share/doc/viduzevazvkr/changelog.gz \
+  share/man/man1/viduzevazVKR.1.gz \
   lib/systemd/system/viduzevazVKR.service lib/tmpfiles.d/viduzevazVKR.conf; do
   [ -f "$stage/usr/local/$f" ] || fail "missing /usr/local/$f"
 done
@@ -29,29 +36,46 @@ unit=$stage/usr/local/lib/systemd/system/viduzevazVKR.service
 grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR' "$unit" || fail "ExecStart does not follow the prefix"
 grep -qx "WorkingDirectory=$cons" "$unit" || fail "WorkingDirectory is not $cons"
 grep -qx "User=$user" "$unit" || fail "User is not $user"
+grep -q '^LoadCredential=\|^SetCredential=' "$unit" && fail "unit credentials do not work on the emulated board"
 
-# Into a scratch prefix, where ExecStart exists, for systemd's own check.
-# It needs no running systemd; any complaint fails.
+# Into a scratch prefix, where ExecStart exists, for systemd's own checks.
+# They need no running systemd; any complaint fails.
 pfx=$B/prefix
 rm -rf "$pfx"
 cmake --install "$B" --prefix "$pfx" >/dev/null
-out=$(systemd-analyze verify "$pfx/lib/systemd/system/viduzevazVKR.service" 2>&1) \
-  || fail "systemd-analyze verify: $out"
+unit=$pfx/lib/systemd/system/viduzevazVKR.service
+out=$(MANPATH=$pfx/share/man systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $out"
 [ -z "$out" ] || fail "systemd-analyze verify: $out"
+score=$(systemd-analyze security --offline=yes "$unit" 2>&1 \
+  | sed -n 's/.*Overall exposure level for viduzevazVKR.service: \([0-9.]*\).*/\1/p')
+awk -v s="${score:-99}" 'BEGIN { exit !(s <= 2.0) }' || fail "security exposure ${score:-?} above 2.0"
 
-# The fixed directories, created in a scratch root that knows the account.
+# The fixed directories, created in scratch roots that know the account:
+# without its home; below its existing home (its own, private); and with a
+# directory on the way left owned by root by an earlier snippet, which
+# systemd-tmpfiles would refuse as an unsafe path transition.
 if [ "$(id -u)" = 0 ]; then
-  root=$B/root
-  rm -rf "$root"
-  mkdir -p "$root/etc"
-  echo "$user:x:4321:4321::/home/$user:/bin/sh" >"$root/etc/passwd"
-  echo "$user:x:4321:" >"$root/etc/group"
-  systemd-tmpfiles --create --root="$root" "$pfx/lib/tmpfiles.d/viduzevazVKR.conf"
-  for d in "$cons" "$(sed -n 's/^VKR_FTP_DIR:STRING=\(.*[^/]\)\/*$/\1/p' "$B/CMakeCache.txt")"; do
-    [ "$(stat -c %u:%g "$root$d")" = 4321:4321 ] || fail "$d not created for $user"
+  for c in no-home home leftover; do
+    root=$B/root-$c
+    rm -rf "$root"
+    mkdir -p "$root/etc"
+    echo "$user:x:4321:4321::$home:/bin/sh" >"$root/etc/passwd"
+    echo "$user:x:4321:" >"$root/etc/group"
+    if [ $c != no-home ]; then
+      mkdir -p "$root$home"
+      chown 4321:4321 "$root$home"
+      chmod 0700 "$root$home"
+    fi
+    [ $c != leftover ] || mkdir -p "$(dirname "$root$cons")"
+    out=$(systemd-tmpfiles --create --root="$root" "$pfx/lib/tmpfiles.d/viduzevazVKR.conf" 2>&1) \
+      || fail "systemd-tmpfiles ($c): $out"
+    for d in "$cons" "$ftp"; do
+      [ "$(stat -c %u:%g "$root$d")" = 4321:4321 ] || fail "$d not created for $user ($c)"
+    done
+    [ $c = no-home ] || [ "$(stat -c %u:%a "$root$home")" = 4321:700 ] || fail "$home changed ($c)"
   done
 else
   echo "check-install: not root: skipped the fixed directories' creation (systemd-tmpfiles" \
     "must chown them); run as root, as CI does, to check it" >&2
 fi
-echo "check-install: unit, directories and installed files OK"
+echo "check-install: unit ($score), directories and installed files OK"

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Cross-builds the program and the tests that need no database for the board's
 # 32-bit ARM (Debian armhf) and runs those tests under qemu-arm.
+# --deps-only: only installs the cross tools and the target's client library
+# (libmariadb-dev:armhf unpacked into $VKR_ARMHF_BUILD/armhf-dev).
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -34,6 +36,8 @@ if ! dpkg-query -W -f='${Status}' libmariadb-dev:armhf 2>/dev/null | grep -q "in
     ln -sf /usr/lib/arm-linux-gnueabihf/libmariadb.so.3 "$dev/usr/lib/arm-linux-gnueabihf/libmariadb.so"
   fi
 fi
+
+[ "${1:-}" = --deps-only ] && exit 0
 
 cmake -S . -B "$B" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armhf-toolchain.cmake" \
   -DVKR_ARMHF_DEV="$dev" -DVKR_TESTS=ON -DVKR_DB_TESTS=OFF ${VKR_CMAKE_ARGS:-}

@@ -1,0 +1,125 @@
+# Sourced by the real-systemd test and the board benchmark: a Debian 12 image
+# with systemd and MariaDB, for amd64 or (emulated) armhf, booted with
+# systemd-nspawn on a host whose PID 1 need not be systemd.
+#
+#   vkr_image ARCH DIR   fresh root file system DIR/root from a cached image
+#   vkr_boot DIR         boots it; vkr_in runs a command inside
+#   vkr_poweroff         powers it off (call it from a trap)
+#
+# Needs scripts/deps.sh sourced first.
+
+VKR_NSPAWN_PID=""
+VKR_CT_PID=""
+
+vkr_fail() { echo "$(basename "$0"): $*" >&2; exit 1; }
+
+# Waits until the command succeeds, polling every second, for at most LIMIT s.
+#   vkr_wait LIMIT WHAT command...
+vkr_wait() {
+  local limit=$1 what=$2 end
+  shift 2
+  end=$(($(date +%s) + limit))
+  until "$@" >/dev/null 2>&1; do
+    [ "$(date +%s)" -lt "$end" ] || vkr_fail "timed out after ${limit}s waiting for $what"
+    sleep 1
+  done
+}
+
+# The archive apt already uses on this machine.
+vkr_mirror() {
+  url=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null \
+    | grep -v security | head -1)
+  [ -n "$url" ] || url=$(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) bookworm .*/\2/p' \
+    /etc/apt/sources.list 2>/dev/null | head -1)
+  echo "${url:-http://deb.debian.org/debian}"
+}
+
+# Another architecture runs through qemu-user: its F flag keeps the interpreter
+# open, so it works inside the container. binfmt_misc stays mounted afterwards:
+# on these kernels unmounting it drops the registration.
+vkr_binfmt() {
+  [ "$1" = "$(dpkg --print-architecture)" ] && return 0
+  ensure_packages qemu-user-static binfmt-support arch-test
+  mountpoint -q /proc/sys/fs/binfmt_misc || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  update-binfmts --enable qemu-arm >/dev/null 2>&1 || true
+  grep -q '^flags:.*F' /proc/sys/fs/binfmt_misc/qemu-arm 2>/dev/null \
+    || vkr_fail "qemu-arm is not registered with the F flag"
+  arch-test -n "$1" >/dev/null || vkr_fail "this machine cannot run $1 programs"
+}
+
+vkr_image() {
+  local arch=$1 dir=$2 u d
+  ensure_packages mmdebstrap systemd-container util-linux procps
+  vkr_binfmt "$arch"
+  mkdir -p "$dir"
+  set -- mmdebstrap --mode=root --arch="$arch" --variant=minbase \
+    --include=systemd,systemd-sysv,dbus,procps,mariadb-server bookworm "$dir/base.tar" "$(vkr_mirror)"
+  # The image is cached in the build tree while the command that made it holds.
+  if [ ! -f "$dir/base.tar" ] || [ "$(cat "$dir/base.cmd" 2>/dev/null)" != "$*" ]; then
+    rm -f "$dir/base.tar" "$dir/base.cmd"
+    echo "Building the $arch Debian 12 image..."
+    "$@" >"$dir/mmdebstrap.log" 2>&1 || { tail -30 "$dir/mmdebstrap.log" >&2; vkr_fail "mmdebstrap failed"; }
+    echo "$*" >"$dir/base.cmd"
+  fi
+  rm -rf "$dir/root"
+  mkdir "$dir/root"
+  tar -xf "$dir/base.tar" -C "$dir/root"
+  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    # Under qemu-user systemd cannot set up unit credentials ("Failed at step
+    # CREDENTIALS"): the stock units that load some get none in the test image.
+    for u in $(grep -l '^LoadCredential=' "$dir"/root/lib/systemd/system/*.service); do
+      d=$dir/root/etc/systemd/system/$(basename "$u").d
+      mkdir -p "$d"
+      printf '[Service]\nLoadCredential=\n' >"$d/no-credentials.conf"
+    done
+  fi
+}
+
+vkr_in() {
+  nsenter -t "$VKR_CT_PID" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive SYSTEMD_PAGER= SYSTEMD_COLORS=0 "$@"
+}
+
+vkr_booted() {
+  state=$(vkr_in systemctl is-system-running 2>/dev/null) || true
+  [ "$state" = running ] || [ "$state" = degraded ]
+}
+
+vkr_boot() {
+  local dir=$1 end
+  systemd-nspawn --register=no --keep-unit --private-network -D "$dir/root" -b \
+    --console=read-only >"$dir/console.log" 2>&1 &
+  VKR_NSPAWN_PID=$!
+  end=$(($(date +%s) + 120))
+  until VKR_CT_PID=$(pgrep -P "$VKR_NSPAWN_PID" -x systemd); do
+    kill -0 "$VKR_NSPAWN_PID" 2>/dev/null || { tail -20 "$dir/console.log" >&2; vkr_fail "systemd-nspawn ended"; }
+    [ "$(date +%s)" -lt "$end" ] || vkr_fail "the container's systemd did not start"
+    sleep 1
+  done
+  vkr_wait 600 "the container's boot" vkr_booted
+  if [ "$state" = degraded ]; then
+    echo "Booted degraded; failed units:" >&2
+    vkr_in systemctl --failed --no-legend >&2 || true
+  fi
+}
+
+vkr_poweroff() {
+  local i
+  [ -n "$VKR_NSPAWN_PID" ] || return 0
+  if kill -0 "$VKR_NSPAWN_PID" 2>/dev/null; then
+    [ -n "$VKR_CT_PID" ] && vkr_in systemctl poweroff >/dev/null 2>&1 || kill "$VKR_NSPAWN_PID" 2>/dev/null || true
+    i=0
+    while kill -0 "$VKR_NSPAWN_PID" 2>/dev/null; do
+      i=$((i + 1))
+      if [ $i = 300 ]; then
+        kill "$VKR_NSPAWN_PID" 2>/dev/null || true
+      elif [ $i -gt 400 ]; then
+        kill -9 "$VKR_NSPAWN_PID" 2>/dev/null || true
+        break
+      fi
+      sleep 0.5
+    done
+  fi
+  wait "$VKR_NSPAWN_PID" 2>/dev/null || true
+  VKR_NSPAWN_PID=""
+}

@@ -1,0 +1,179 @@
+#!/bin/sh
+# The Debian package on a real systemd with a real MariaDB server: a Debian 12
+# image (emulated for armhf) booted with systemd-nspawn. Installs the package
+# with apt, loads the schema, a configuration and passages of intervals that
+# have ended, and checks that the service publishes their records as its
+# account in its directory; comes back after kill -9 and after the database
+# server went away; logs to the journal; meets the security target; and that
+# removing, purging and installing the package again keeps every record, list
+# and row. Powers the container off however it ends.
+#
+#   scripts/service-test.sh amd64|armhf
+set -eu
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+. scripts/nspawn.sh
+
+arch=${1:?usage: service-test.sh amd64|armhf}
+W=$PWD/build-service/$arch
+SECURITY_TARGET=2.0
+# Emulation makes every statement and process start about ten times slower.
+slow=1
+[ "$arch" = "$(dpkg --print-architecture)" ] || slow=4
+t0=$(date +%s)
+say() { echo "service-test $arch [$(($(date +%s) - t0))s]: $*"; }
+
+[ "$(id -u)" = 0 ] || vkr_fail "needs root (mmdebstrap --mode=root, systemd-nspawn)"
+if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+  deb=$(scripts/package.sh | tail -1)
+else
+  deb=$(scripts/package.sh --arch "$arch" | tail -1)
+fi
+pkgbuild=$(dirname "$(dirname "$deb")")
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$pkgbuild/CMakeCache.txt"; }
+cons=$(cache VKR_CONS_DIR | sed 's:/*$::')
+ftp=$(cache VKR_FTP_DIR | sed 's:/*$::')
+user=$(cache VKR_USER)
+# The password the program logs in with.
+pw=$(cache VKR_DB_PASSWORD)
+[ -n "$pw" ] || vkr_fail "database password not found"
+say "package $deb"
+
+vkr_image "$arch" "$W"
+cp "$deb" "$W/root/var/tmp/"
+deb=/var/tmp/$(basename "$deb")
+# On failure, the container's journal is kept for a look before it goes.
+on_exit() {
+  rc=$?
+  if [ $rc != 0 ] && [ -n "$VKR_CT_PID" ] && kill -0 "$VKR_NSPAWN_PID" 2>/dev/null; then
+    vkr_in journalctl --no-pager -n 300 >"$W/failure-journal.txt" 2>&1 || true
+    echo "service-test $arch: container journal in $W/failure-journal.txt" >&2
+  fi
+  vkr_poweroff
+}
+trap on_exit EXIT
+trap 'exit 130' INT TERM
+vkr_boot "$W"
+say "booted ($state)"
+
+sql() { vkr_in mariadb -N -B VKR -e "$1"; }
+prop() { vkr_in systemctl show -P "$1" viduzevazVKR; }
+records() { sql "select count(*) from amostras"; }
+restarts() { prop NRestarts; }
+
+# ---- install ----
+vkr_in apt-get install -y -q "$deb" >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt install failed"; }
+vkr_in systemctl is-enabled -q viduzevazVKR || vkr_fail "service not enabled"
+vkr_in getent passwd "$user" >/dev/null || vkr_fail "account $user not created"
+for d in "$cons" "$ftp"; do
+  [ "$(vkr_in stat -c %U "$d")" = "$user" ] || vkr_fail "$d not created for $user"
+done
+vkr_in systemctl is-active -q mariadb || vkr_fail "mariadb is not running"
+say "installed with apt"
+
+# ---- the database: the program's password, the schema, a small counter ----
+vkr_in mariadb -e "ALTER USER root@localhost IDENTIFIED VIA unix_socket OR mysql_native_password USING PASSWORD('$pw')"
+vkr_in sh -c 'mariadb < /usr/share/viduzevazvkr/vkr_schema.sql'
+sql "insert into configs values (1, 2, 1, 1, 100, 100, 100, 100, 100, 100, 100);
+  insert into rede values (37); insert into tempos values (5);
+  insert into faixas (ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO) values (1, 300, 0, 0), (1, 300, 0, 1);
+  insert into IPcam (ATIVA) values (1), (1);
+  insert into categorias (COMPR_MIN, COMPR_MAX, EIXOS) values (0, 250, 0), (250, 600, 0), (600, 3000, 7)"
+# Passages in COUNT 5-minute intervals of yesterday's hour HOUR: all have ended,
+# so the service publishes them in backlog mode, about one every 5 s.
+passages() {
+  sql "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA)
+    select 1 + seq % 2, 80 + seq % 100, 2 + seq % 3, 100 + seq % 400, concat('p', seq, '.jpg'),
+      timestamp(curdate() - interval 1 day) + interval $1 hour + interval (seq % $2) * 300 + seq % 280 second
+    from seq_0_to_$(($2 * 20 - 1))"
+}
+unpublished() { [ "$(sql "select count(*) from passagens where consol = 0")" = 0 ]; }
+published() { [ "$(records)" -ge "$1" ] && unpublished; }
+
+# The service has been coming back every 30 s without its database; start it
+# now rather than wait.
+passages 1 2
+vkr_in systemctl restart viduzevazVKR
+vkr_wait $((180 * slow)) "2 records" published 2
+say "$(records) records published"
+
+pid=$(prop MainPID)
+[ "$(vkr_in ps -o user= -p "$pid")" = "$user" ] || vkr_fail "the program does not run as $user"
+[ "$(vkr_in readlink "/proc/$pid/cwd")" = "$cons" ] || vkr_fail "the program does not run in $cons"
+
+at_least() { [ "$(records)" -ge "$1" ]; }
+
+# ---- kill -9: the unit brings it back, and it publishes what came meanwhile ----
+passages 2 2
+passages 3 6
+n0=$(restarts)
+vkr_in kill -9 "$pid"
+gone_main() { [ "$(restarts)" -gt "$n0" ] && [ "$(prop MainPID)" != 0 ] && [ "$(prop MainPID)" != "$pid" ]; }
+vkr_wait $((120 * slow)) "the restart after kill -9" gone_main
+nk=$(restarts)
+say "restarted after kill -9 (NRestarts $nk)"
+vkr_wait $((180 * slow)) "a 3rd record" at_least 3
+
+# ---- the database server stopped under it (its socket too, which would start
+# it again on the next connection): the program ends on its failure, and the
+# unit's restart brings the server back (Wants=) ----
+vkr_wait $((180 * slow)) "a 5th record" at_least 5
+r0=$(records)
+n1=$(restarts)
+vkr_in systemctl stop mariadb.socket mariadb.service
+down=$(date +%s)
+restarted() { [ "$(restarts)" -gt "$n1" ]; }
+vkr_wait $((180 * slow)) "the program's end without its database" restarted
+say "ended without its database and restarted (NRestarts $(restarts))"
+vkr_in systemctl start mariadb.service
+vkr_wait $((300 * slow)) "10 records" published 10
+[ "$(records)" -gt "$r0" ] || vkr_fail "nothing published after the database server stopped"
+say "publishing again $(($(date +%s) - down))s after the server stopped; $(records) records published"
+
+# ---- what was published, where, by whom ----
+[ "$(records)" = 10 ] || vkr_fail "$(records) records registered, 10 expected"
+for f in $(sql "select ARQUIVO from amostras"); do
+  [ "$(vkr_in stat -c %U "$cons/$f")" = "$user" ] || vkr_fail "record $f missing or not $user's"
+done
+copies=$(vkr_in sh -c "ls '$ftp' | grep -c '^sndpct_.*\.txt$'") || true
+[ "$copies" = "$(sql "select count(*) from FTPfiles")" ] && [ "$copies" = 10 ] \
+  || vkr_fail "$copies picture list copies, $(sql "select count(*) from FTPfiles") FTPfiles rows, 10 expected"
+vkr_in journalctl -u viduzevazVKR --no-pager -o cat >"$W/journal.txt"
+grep -q 'Viduzevazcao OK' "$W/journal.txt" || vkr_fail "no publication in journalctl -u viduzevazVKR"
+
+# ---- systemd's own rating of the installed, running unit ----
+vkr_in systemd-analyze security --no-pager viduzevazVKR.service >"$W/security.txt" 2>&1 || true
+score=$(sed -n 's/.*Overall exposure level for viduzevazVKR.service: \([0-9.]*\).*/\1/p' "$W/security.txt")
+[ -n "$score" ] || { cat "$W/security.txt" >&2; vkr_fail "no security rating"; }
+awk -v s="$score" -v t="$SECURITY_TARGET" 'BEGIN { exit !(s <= t) }' \
+  || { grep '✗' "$W/security.txt" >&2; vkr_fail "security exposure $score above $SECURITY_TARGET"; }
+say "systemd-analyze security: $score"
+
+# ---- the status check, once the backlog is drained ----
+if vkr_in test -x /usr/bin/viduzevazVKR-status; then
+  out=$(vkr_in viduzevazVKR-status --check) || vkr_fail "viduzevazVKR-status --check: $out"
+  case $out in "VKR OK"*) ;; *) vkr_fail "viduzevazVKR-status --check: $out" ;; esac
+  say "$out"
+fi
+
+# ---- remove, purge, install again: the counter's data stays ----
+nr=$(restarts)
+snapshot() {
+  vkr_in sh -c "find '$cons' '$ftp' -type f | sort | xargs -r sha256sum"
+  sql "select * from amostras order by id; select * from FTPfiles order by id;
+    select id, consol from passagens order by id; select count(*) from configs"
+}
+snapshot >"$W/before.txt"
+vkr_in apt-get remove -y -q viduzevazvkr >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt remove failed"; }
+vkr_in systemctl is-active -q viduzevazVKR && vkr_fail "service still active after remove"
+vkr_in pgrep -x viduzevazVKR >/dev/null && vkr_fail "program still running after remove"
+snapshot | cmp -s - "$W/before.txt" || vkr_fail "remove changed the data"
+vkr_in apt-get purge -y -q viduzevazvkr >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt purge failed"; }
+snapshot | cmp -s - "$W/before.txt" || vkr_fail "purge changed the data"
+vkr_in getent passwd "$user" >/dev/null || vkr_fail "purge removed the account"
+vkr_in apt-get install -y -q "$deb" >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt install again failed"; }
+vkr_wait $((60 * slow)) "the service after reinstalling" vkr_in systemctl is-active -q viduzevazVKR
+snapshot | cmp -s - "$W/before.txt" || vkr_fail "reinstalling changed the data"
+say "removed, purged, installed again: $(sed -n '/\.txt$/p' "$W/before.txt" | wc -l) files and every row kept"
+
+say "PASS: $(records) records published; NRestarts $nr ($((nk - n0)) after kill -9, $((nr - n1)) without the database); security $score; $(($(date +%s) - t0))s"
