@@ -78,7 +78,9 @@ sql "insert into configs values (1, 2, 1, 1, 100, 100, 100, 100, 100, 100, 100);
   insert into rede values (37); insert into tempos values (5);
   insert into faixas (ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO) values (1, 300, 0, 0), (1, 300, 0, 1);
   insert into IPcam (ATIVA) values (1), (1);
-  insert into categorias (COMPR_MIN, COMPR_MAX, EIXOS) values (0, 250, 0), (250, 600, 0), (600, 3000, 7)"
+  insert into categorias (COMPR_MIN, COMPR_MAX, EIXOS) values (0, 250, 0), (250, 600, 0),
+    (600, 900, 3), (900, 1300, 3), (1300, 1800, 7), (1800, 2500, 7), (2500, 3000, 7),
+    (3000, 4000, 7), (4000, 6000, 7), (0, 0, 0)"
 # Passages in COUNT 5-minute intervals of yesterday's hour HOUR: all have ended,
 # so the service publishes them in backlog mode, about one every 5 s.
 passages() {
