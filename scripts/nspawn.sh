@@ -2,7 +2,8 @@
 # with systemd and MariaDB, for amd64 or (emulated) armhf, booted with
 # systemd-nspawn on a host whose PID 1 need not be systemd.
 #
-#   vkr_image ARCH DIR   fresh root file system DIR/root from a cached image
+#   vkr_image ARCH DIR   fresh root file system DIR/root from the image cached
+#                        in build-service/ARCH
 #   vkr_boot DIR         boots it; vkr_in runs a command inside
 #   vkr_poweroff         powers it off (call it from a trap)
 #
@@ -38,32 +39,39 @@ vkr_mirror() {
 # open, so it works inside the container. binfmt_misc stays mounted afterwards:
 # on these kernels unmounting it drops the registration.
 vkr_binfmt() {
+  local reg
   [ "$1" = "$(dpkg --print-architecture)" ] && return 0
   ensure_packages qemu-user-static binfmt-support arch-test
   mountpoint -q /proc/sys/fs/binfmt_misc || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-  update-binfmts --enable qemu-arm >/dev/null 2>&1 || true
-  grep -q '^flags:.*F' /proc/sys/fs/binfmt_misc/qemu-arm 2>/dev/null \
+  # A registration from elsewhere (qemu-user-binfmt: no F flag) gives way.
+  reg=/proc/sys/fs/binfmt_misc/qemu-arm
+  if [ -e $reg ] && { ! grep -q '^flags:.*F' $reg ||
+    [ ! -x "$(sed -n 's/^interpreter //p' $reg)" ]; }; then
+    echo -1 >$reg
+  fi
+  [ -e $reg ] || update-binfmts --enable qemu-arm
+  grep -q '^flags:.*F' $reg 2>/dev/null \
     || vkr_fail "qemu-arm is not registered with the F flag"
-  arch-test -n "$1" >/dev/null || vkr_fail "this machine cannot run $1 programs"
+  arch-test "$1" >/dev/null || vkr_fail "this machine cannot run $1 programs"
 }
 
 vkr_image() {
-  local arch=$1 dir=$2 u d
+  local arch=$1 dir=$2 u d cache=$PWD/build-service/$1
   ensure_packages mmdebstrap systemd-container util-linux procps
   vkr_binfmt "$arch"
-  mkdir -p "$dir"
+  mkdir -p "$dir" "$cache"
   set -- mmdebstrap --mode=root --arch="$arch" --variant=minbase \
-    --include=systemd,systemd-sysv,dbus,procps,mariadb-server bookworm "$dir/base.tar" "$(vkr_mirror)"
+    --include=systemd,systemd-sysv,dbus,procps,mariadb-server bookworm "$cache/base.tar" "$(vkr_mirror)"
   # The image is cached in the build tree while the command that made it holds.
-  if [ ! -f "$dir/base.tar" ] || [ "$(cat "$dir/base.cmd" 2>/dev/null)" != "$*" ]; then
-    rm -f "$dir/base.tar" "$dir/base.cmd"
+  if [ ! -f "$cache/base.tar" ] || [ "$(cat "$cache/base.cmd" 2>/dev/null)" != "$*" ]; then
+    rm -f "$cache/base.tar" "$cache/base.cmd"
     echo "Building the $arch Debian 12 image..."
-    "$@" >"$dir/mmdebstrap.log" 2>&1 || { tail -30 "$dir/mmdebstrap.log" >&2; vkr_fail "mmdebstrap failed"; }
-    echo "$*" >"$dir/base.cmd"
+    "$@" >"$cache/mmdebstrap.log" 2>&1 || { tail -30 "$cache/mmdebstrap.log" >&2; vkr_fail "mmdebstrap failed"; }
+    echo "$*" >"$cache/base.cmd"
   fi
   rm -rf "$dir/root"
   mkdir "$dir/root"
-  tar -xf "$dir/base.tar" -C "$dir/root"
+  tar -xf "$cache/base.tar" -C "$dir/root"
   if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     # Under qemu-user systemd cannot set up unit credentials ("Failed at step
     # CREDENTIALS"): the stock units that load some get none in the test image.
