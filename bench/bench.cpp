@@ -4,6 +4,7 @@
 //
 //   vkr_bench all            runs everything and prints one table
 //   vkr_bench status         only the status tool's figures (loads its own data)
+//   vkr_bench row WHERE      one row (N = 10000, no history) measured on WHERE
 //   vkr_bench one cons|pub   (internal) one call of the program's own code
 //
 // Needs MYSQL_UNIX_PORT pointing at a private server with the schema loaded.
@@ -305,10 +306,13 @@ int childOne(const char *mode) {
   return 0;
 }
 
-void printRow(const Row &r) {
-  std::printf("| %4.0fM | %7ld | %8.1f | %5.2f | %8.1f | **%4.2f** | %8.1f | %8.1f | **%4.2f** | "
+// where: the first cell, for a row measured elsewhere than the table's machine.
+void printRow(const Row &r, const char *where = nullptr) {
+  char history[64];
+  std::snprintf(history, sizeof history, "%4.0fM", r.H / 1e6);
+  std::printf("| %s | %7ld | %8.1f | %5.2f | %8.1f | **%4.2f** | %8.1f | %8.1f | **%4.2f** | "
               "%6.1f | %6.1f | %6ld |\n",
-              r.H / 1e6, r.N, r.cons * 1e3, r.cons * 1e6 / r.N, r.fetch * 1e3, r.cons / r.fetch,
+              where ? where : history, r.N, r.cons * 1e3, r.cons * 1e6 / r.N, r.fetch * 1e3, r.cons / r.fetch,
               r.pub * 1e3, (r.fetch + r.mark) * 1e3, r.pub / (r.fetch + r.mark), r.group * 1e3,
               r.search * 1e3, r.rss);
 }
@@ -534,12 +538,22 @@ int statusOnly() {
   return 0;
 }
 
+// One row of the table, N = 10000 with no history, on another machine (the
+// emulated board); where names it in the first cell.
+int oneRow(const char *self, const char *where) {
+  setupCounter();
+  loadInterval(10000);
+  printRow(measure(self, 0, 10000), where);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   if (argc >= 3 && std::strcmp(argv[1], "one") == 0) return childOne(argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "all") == 0) return driver(argv[0]);
   if (argc >= 2 && std::strcmp(argv[1], "status") == 0) return statusOnly();
+  if (argc >= 3 && std::strcmp(argv[1], "row") == 0) return oneRow(argv[0], argv[2]);
   if (argc >= 2 && std::strcmp(argv[1], "waiting") == 0) {
     waiting();
     return 0;

@@ -37,6 +37,8 @@ if [ "${1:-all}" = status ]; then
 fi
 
 out=bench/RESULTS.md
+# The board's row (bench/board.sh) is measured elsewhere: it stays.
+[ -f "$out" ] && cp "$out" "$B/RESULTS.before.md"
 {
   echo "# Benchmark results"
   echo
@@ -45,3 +47,4 @@ out=bench/RESULTS.md
   "$B/vkr_bench" all
 } | tee "$out.new"
 mv "$out.new" "$out"
+[ ! -f "$B/RESULTS.before.md" ] || bench/board.sh --keep "$B/RESULTS.before.md"
