@@ -65,6 +65,7 @@ echo "Measuring inside the emulated armhf image (a few minutes)..."
 row=$(vkr_in /var/tmp/vkr_bench row "0M $MARK")
 echo "$row"
 vkr_poweroff
+rm -rf "$B/root"
 
 {
   echo "$row"

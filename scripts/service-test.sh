@@ -6,7 +6,8 @@
 # account in its directory; comes back after kill -9 and after the database
 # server went away; logs to the journal; meets the security target; and that
 # removing, purging and installing the package again keeps every record, list
-# and row. Powers the container off however it ends.
+# and row. Powers the container off however it ends; keeps it on disk, and its
+# journal, only when a check failed.
 #
 #   scripts/service-test.sh amd64|armhf
 set -eu
@@ -40,6 +41,7 @@ pw=$(cache VKR_DB_PASSWORD)
 say "package $deb"
 
 vkr_image "$arch" "$W"
+rm -f "$W/failure-journal.txt"
 cp "$deb" "$W/root/var/tmp/"
 deb=/var/tmp/$(basename "$deb")
 # On failure, the container's journal is kept for a look before it goes.
@@ -50,6 +52,8 @@ on_exit() {
     echo "service-test $arch: container journal in $W/failure-journal.txt" >&2
   fi
   vkr_poweroff
+  # The image stays cached; its booted copy goes once it has passed.
+  [ $rc != 0 ] || rm -rf "$W/root"
 }
 trap on_exit EXIT
 trap 'exit 130' INT TERM
