@@ -46,3 +46,5 @@ ls -l "$root/FTPsend_pictures_VKR"
 echo "=== amostras ==="
 scripts/vkr-db sql "$B/db" -e "select * from amostras; select * from FTPfiles;
   select consol, count(*) from passagens group by consol"
+echo "=== viduzevazVKR-status --check (the monitoring line) ==="
+"$B/viduzevazVKR-status" --check || true
