@@ -4,6 +4,8 @@
 
 #include <mysql.h>
 
+#include <climits>
+
 // Prints the label through perror and ends the process with status 1.
 [[noreturn]] void die(const char *label);
 
@@ -89,7 +91,7 @@ template <class Store> int DbSession::fetchRows(const char *stmt, int maxRows, S
   int rows = 0;
   while (MYSQL_ROW row = res.next()) {
     if (rows < maxRows) store(rows, row);
-    if (rows < 0x7fffffff) ++rows;
+    if (rows < INT_MAX) ++rows;
   }
   // Rows cut off on their way are not the end of the table.
   checkRowsEnded();
