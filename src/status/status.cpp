@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,46 +118,58 @@ int runStatus(int argc, char **argv) {
   bool pedeVerificacao = false;
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--check") == 0) pedeVerificacao = true;
-  for (int i = 1; i < argc && erro.empty(); ++i) {
-    std::string a = argv[i];
-    std::string valor;
-    bool temValor = false;
-    const size_t igual = a.find('=');
-    if (a.compare(0, 2, "--") == 0 && igual != std::string::npos) {
-      valor = a.substr(igual + 1);
-      a = a.substr(0, igual);
-      temValor = true;
-    }
-    auto proximo = [&]() -> const char * {
-      if (temValor) return valor.c_str();
-      if (i + 1 < argc) return argv[++i];
-      return nullptr;
-    };
-    int *limite = a == "--lag-critical"     ? &lim.atrasoCritico
-                  : a == "--lag-warning"    ? &lim.atrasoAviso
-                  : a == "--unsent-warning" ? &lim.registroAviso
-                  : a == "--queued-warning" ? &lim.listaAviso
-                  : a == "--silent-minutes" ? &lim.silencioMin
-                  : a == "--silent-others"  ? &lim.silencioOutras
-                  : a == "--disk-warning"   ? &lim.discoAviso
-                                            : nullptr;
-    if (a == "--help" || a == "-h") {
+
+  enum { O_CHECK = 256, O_AUDIT, O_LIMITE };
+  static const struct {
+    const char *nome;
+    int Limites::*campo;
+  } LIMITES[] = {
+      {"lag-critical", &Limites::atrasoCritico},   {"lag-warning", &Limites::atrasoAviso},
+      {"unsent-warning", &Limites::registroAviso}, {"queued-warning", &Limites::listaAviso},
+      {"silent-minutes", &Limites::silencioMin},   {"silent-others", &Limites::silencioOutras},
+      {"disk-warning", &Limites::discoAviso},
+  };
+  const int nLimites = static_cast<int>(sizeof LIMITES / sizeof LIMITES[0]);
+  std::vector<struct option> opcoes = {
+      {"help", no_argument, nullptr, 'h'},
+      {"check", no_argument, nullptr, O_CHECK},
+      {"audit", required_argument, nullptr, O_AUDIT},
+  };
+  for (int k = 0; k < nLimites; ++k)
+    opcoes.push_back({LIMITES[k].nome, required_argument, nullptr, O_LIMITE + k});
+  opcoes.push_back({nullptr, 0, nullptr, 0});
+
+  opterr = 0; // our own messages, in the mode's format
+  optind = 1;
+  int indice = -1;
+  for (int c; erro.empty() && (c = getopt_long(argc, argv, ":h", opcoes.data(), &indice)) != -1;
+       indice = -1) {
+    if (c == 'h') {
       ajuda();
       return 0;
-    } else if (a == "--check" && !temValor) {
+    } else if (c == O_CHECK) {
       g_modo = VERIFICACAO;
       ++modos;
-    } else if (a == "--audit") {
+    } else if (c == O_AUDIT) {
       g_modo = AUDITORIA;
       ++modos;
-      dia = proximo();
-      if (!dia) erro = "--audit sem data (AAAA-MM-DD)";
-    } else if (limite) {
-      if (!inteiro(proximo(), *limite)) erro = "valor invalido para " + a;
+      dia = optarg;
+    } else if (c >= O_LIMITE && c < O_LIMITE + nLimites) {
+      if (!inteiro(optarg, lim.*LIMITES[c - O_LIMITE].campo))
+        erro = std::string("valor invalido para --") + LIMITES[c - O_LIMITE].nome;
+    } else if (c == ':') {
+      const std::string nome = argv[optind - 1];
+      if (nome.compare(0, 7, "--audit") == 0) {
+        g_modo = AUDITORIA;
+        erro = "--audit sem data (AAAA-MM-DD)";
+      } else {
+        erro = "valor invalido para " + nome;
+      }
     } else {
-      erro = "opcao desconhecida: " + std::string(argv[i]);
+      erro = "opcao desconhecida: " + std::string(argv[optind - 1]);
     }
   }
+  if (erro.empty() && optind < argc) erro = "opcao desconhecida: " + std::string(argv[optind]);
   if (modos > 1) erro = "use um so modo (--check ou --audit)";
   if (!erro.empty()) {
     if (pedeVerificacao) {

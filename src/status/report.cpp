@@ -1,4 +1,4 @@
-// The report for a technician and the one-line check for a monitoring server.
+// The report for a technician: one fact a line, each problem on its own line.
 #include "status/status_internal.h"
 
 #include <algorithm>
@@ -135,35 +135,4 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
   int criticos = 0, avisos = 0;
   for (const Problema &p : v) (p.gravidade == CRITICO ? criticos : avisos)++;
   std::printf("\nResumo: %d problemas criticos, %d avisos\n", criticos, avisos);
-}
-
-int imprimeVerificacao(const Fatos &f, const Limites &lim) {
-  const std::vector<Problema> v = problemas(f, lim);
-  const int estado = v.empty() ? 0 : v.front().gravidade;
-  static const char *const NOMES[] = {"OK", "WARNING", "CRITICAL"};
-  std::string resumo;
-  if (v.empty()) {
-    resumo = "consolidacao em dia: " + n(f.pendentes) + " passagens pendentes, " +
-             n(f.naoEnviados) + " registros e " + n(f.listasFila) + " listas por enviar";
-  } else {
-    // The worst first; the report has the rest.
-    const size_t mostrados = std::min<size_t>(v.size(), 3);
-    for (size_t i = 0; i < mostrados; ++i) resumo += (i ? "; " : "") + v[i].texto;
-    if (v.size() > mostrados) resumo += "; e mais " + n(static_cast<long long>(v.size() - mostrados));
-  }
-  const long long aviso = 60LL * atrasoAvisoMin(lim), critico = 60LL * lim.atrasoCritico;
-  std::string perf = "'atraso'=" + n(f.atrasoS) + "s;" + n(aviso) + ";" + n(critico) + ";0" +
-                     " 'pendentes'=" + n(f.pendentes) + ";;;0" +
-                     " 'intervalos_encerrados'=" + n(f.intervalosVencidos < 0 ? 0 : f.intervalosVencidos) + ";;;0" +
-                     " 'registros_nao_enviados'=" + n(f.naoEnviados) + ";;;0" +
-                     " 'listas_na_fila'=" + n(f.listasFila) + ";;;0";
-  for (int p = 1; p <= nr_pistas; ++p)
-    perf += " 'pista" + n(p) + "_1h'=" + n(f.pista1h[p - 1]) + ";;;0";
-  if (f.discoLido) {
-    char d[64];
-    std::snprintf(d, sizeof d, " 'disco_livre'=%.1f%%;%d;;0;100", f.discoLivrePct, lim.discoAviso);
-    perf += d;
-  }
-  std::printf("VKR %s - %s | %s\n", NOMES[estado], resumo.c_str(), perf.c_str());
-  return estado;
 }
