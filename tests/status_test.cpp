@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -99,7 +101,7 @@ TEST_F(StatusTest, ReportFiguresOnAKnownScenarioAndNothingChanged) {
   touch(std::string(VKR_CONS_DIR) + "250314063000.txt");
   const std::string before = everything();
 
-  ::Run r = runStatusTool(NOW, {});
+  ::Run r = runStatusTool(NOW, {"--no-service-check"});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string &o = r.out;
   for (const char *line : {
@@ -189,12 +191,12 @@ TEST_F(StatusTest, ConfigurationProblemsTheProgramWouldRefuseOrMishandle) {
   for (const Case &c : cases) {
     loadConfig(Config{});
     sql(c.setup);
-    ::Run r = runStatusTool(NOW, {});
+    ::Run r = runStatusTool(NOW, {"--no-service-check"});
     EXPECT_NE(r.out.find(c.line), std::string::npos) << c.setup << "\n" << r.out << r.err;
   }
   // The sane configuration flags nothing.
   loadConfig(Config{});
-  ::Run r = runStatusTool(NOW, {});
+  ::Run r = runStatusTool(NOW, {"--no-service-check"});
   EXPECT_EQ(r.out.find("AVISO"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("CRITICO"), std::string::npos) << r.out;
 }
@@ -284,6 +286,21 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
          passagens(1, 1, "2025-03-14 09:00:00", 60, 0);
        },
        {}, 2, "VKR CRITICAL - atraso da consolidacao de 1 h 20 min (limite 1 h 00 min); fator >=140"},
+      // Ranges: "@a:b" alerts inside, ends included; the perfdata carries the range in seconds.
+      {"lag range, inside", [] { passagens(1, 1, "2025-03-14 09:48:00", 60, 0); },
+       {"--lag-warning", "@32:40"}, 1,
+       "VKR WARNING - atraso da consolidacao de 32 min (faixa @32:40 min) | "
+       "'atraso'=1920s;@1920:2400;3600;0"},
+      {"lag range, outside", [] { passagens(1, 1, "2025-03-14 09:48:00", 60, 0); },
+       {"--lag-warning", "@33:40"}, 0, "VKR OK"},
+      {"lag range, below its start", [] { passagens(1, 1, "2025-03-14 10:10:00", 60, 0); },
+       {"--lag-critical", "15:60"}, 2, "VKR CRITICAL - atraso da consolidacao de 10 min (faixa 15:60 min)"},
+      {"disk range", [] {}, {"--disk-warning", "@0:100"}, 1, "VKR WARNING - disco com "},
+      {"disk, plain number above the free share", [] {}, {"--disk-warning", "0"}, 0, "VKR OK"},
+      {"malformed range", [] {}, {"--disk-warning", "20:10"}, 3,
+       "VKR UNKNOWN - valor invalido para --disk-warning: '20:10'"},
+      {"malformed range, another option", [] {}, {"--unsent-warning=~10"}, 3,
+       "VKR UNKNOWN - valor invalido para --unsent-warning: '~10'"},
       {"bad option", [] {}, {"--check", "--nope"}, 3, "VKR UNKNOWN - opcao desconhecida: --nope"},
       {"bad threshold", [] {}, {"--lag-warning", "x"}, 3,
        "VKR UNKNOWN - valor invalido para --lag-warning"},
@@ -293,7 +310,7 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
     freshDirs();
     loadConfig(Config{});
     c.setup();
-    std::vector<std::string> args = {"--check"};
+    std::vector<std::string> args = {"--check", "--no-service-check"};
     for (const std::string &a : c.args)
       if (a != "--check") args.push_back(a);
     const std::string before = everything();
@@ -305,10 +322,99 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
   }
 }
 
+TEST_F(StatusTest, PerfdataCarriesTheRangesInForce) {
+  sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314090000.txt', '2025-03-14 09:00:00', 0)");
+  struct Case {
+    std::vector<std::string> args;
+    std::string perf; // from the disk's thresholds on
+  } cases[] = {
+      // Free disk warns below: "10:", not "10" (which would warn above 10 %).
+      {{}, "%;10:;;0;100 'espera_registro'=3900s;3600;;0 'espera_lista'=0s;3600;;0\n"},
+      {{"--disk-warning", "5", "--unsent-warning", "10:90", "--queued-warning", "@0.5:1"},
+       "%;5:;;0;100 'espera_registro'=3900s;600:5400;;0 'espera_lista'=0s;@30:60;;0\n"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"--check", "--no-service-check"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ::Run r = runStatusTool(NOW, args);
+    const size_t p = r.out.find("'disco_livre'=");
+    ASSERT_NE(p, std::string::npos) << r.out;
+    const size_t pct = r.out.find('%', p);
+    EXPECT_EQ(r.out.substr(pct), c.perf) << r.out;
+  }
+}
+
+TEST_F(StatusTest, AStoppedProgramIsCritical) {
+  passagens(1, 30, "2025-03-14 09:30:00", 60, 1);
+  ::Run stopped = runStatusTool(NOW, {"--check"});
+  EXPECT_EQ(stopped.status, 2) << stopped.out;
+  EXPECT_EQ(stopped.out.rfind("VKR CRITICAL - viduzevazVKR parado: nenhum processo viduzevazVKR | ", 0),
+            0u) << stopped.out;
+  ::Run report = runStatusTool(NOW, {});
+  EXPECT_NE(report.out.find("\nPendencias\n  Programa                    : parado (nenhum processo "
+                            "viduzevazVKR)\n"),
+            std::string::npos) << report.out;
+  EXPECT_NE(report.out.find("\nCRITICO: viduzevazVKR parado: nenhum processo viduzevazVKR\n"),
+            std::string::npos) << report.out;
+
+  // The program waiting for its next interval.
+  Program program(NOW, 1);
+  ASSERT_TRUE(program.waitFor("Configuracao das categorias lida com sucesso", 30)) << program.out();
+  ::Run running = runStatusTool(NOW, {"--check"});
+  EXPECT_EQ(running.status, 0) << running.out;
+  EXPECT_EQ(running.out.rfind("VKR OK - ", 0), 0u) << running.out;
+  report = runStatusTool(NOW, {});
+  EXPECT_NE(report.out.find("  Programa                    : rodando (processo " +
+                            std::to_string(program.pid()) + ")\n"),
+            std::string::npos) << report.out;
+  program.kill();
+
+  // Where the check runs apart from the program, it is not asked for.
+  ::Run apart = runStatusTool(NOW, {"--check", "--no-service-check"});
+  EXPECT_EQ(apart.status, 0) << apart.out;
+  EXPECT_EQ(runStatusTool(NOW, {"--no-service-check"}).out.find("Programa"), std::string::npos);
+}
+
+TEST_F(StatusTest, UnreadableDirectoriesAreNamedNotMissing) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs the tool as nobody, which needs root";
+  const std::string cons = VKR_CONS_DIR, ftp = VKR_FTP_DIR;
+  sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314100000.txt', '2025-03-14 10:00:00', 0);"
+      "insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values"
+      " ('sndpct_250314100000.txt', '2025-03-14 10:00:00', ' ', ' ')");
+  writtenAt(cons + "250314100000.txt", "2025-03-14 10:15:30");
+  writtenAt(ftp + "sndpct_250314100000.txt", "2025-03-14 10:15:30");
+  ASSERT_EQ(chmod(cons.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(ftp.c_str(), 0700), 0);
+  ::Run check = runStatusTool(NOW, {"--check", "--no-service-check"}, {}, "nobody");
+  ::Run report = runStatusTool(NOW, {"--no-service-check"}, {}, "nobody");
+  chmod(cons.c_str(), 0755);
+  chmod(ftp.c_str(), 0755);
+
+  EXPECT_EQ(check.status, 1) << check.out << check.err;
+  EXPECT_EQ(check.out.rfind("VKR WARNING - sem permissao para ler " + ftp +
+                                ": copias das listas nao verificadas; sem permissao para ler " +
+                                cons + ": arquivos dos registros nao verificados | ",
+                            0),
+            0u) << check.out;
+  EXPECT_EQ(check.out.find("sem copia"), std::string::npos) << check.out;
+  // The free space needs no reading of the directory.
+  EXPECT_NE(check.out.find("'disco_livre'="), std::string::npos) << check.out;
+  for (const std::string &line : std::vector<std::string>{
+           "  Sem copia para envio        : - (nao verificado)\n",
+           "AVISO: sem permissao para ler " + ftp + ": copias das listas nao verificadas\n",
+           "  Arquivos                    : - (nao verificados)\n",
+           "AVISO: sem permissao para ler " + cons + ": arquivos dos registros nao verificados\n",
+           "  Espaco livre                : ",
+       })
+    EXPECT_NE(report.out.find(line), std::string::npos) << line << "\nin:\n" << report.out;
+  EXPECT_EQ(report.out.find("sem arquivo"), std::string::npos) << report.out;
+}
+
 TEST_F(StatusTest, HelpListsEveryModeAndOption) {
   ::Run r = runStatusTool(NOW, {"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char *o : {"--check", "--audit AAAA-MM-DD", "--lag-critical MIN", "--lag-warning MIN",
+  for (const char *o : {"--check", "--audit AAAA-MM-DD", "--prometheus [ARQUIVO]",
+                        "--no-service-check", "--lag-critical MIN", "--lag-warning MIN",
                         "--unsent-warning MIN", "--queued-warning MIN", "--silent-minutes MIN",
                         "--silent-others N", "--disk-warning PCT", "--help"})
     EXPECT_NE(r.out.find(o), std::string::npos) << o << "\n" << r.out;

@@ -25,8 +25,10 @@ int imprimeVerificacao(const Fatos &f, const Limites &lim) {
     for (size_t i = 0; i < mostrados; ++i) resumo += (i ? "; " : "") + v[i].texto;
     if (v.size() > mostrados) resumo += "; e mais " + n(static_cast<long long>(v.size() - mostrados));
   }
-  const long long aviso = 60LL * atrasoAvisoMin(lim), critico = 60LL * lim.atrasoCritico;
-  std::string perf = "'atraso'=" + n(f.atrasoS) + "s;" + n(aviso) + ";" + n(critico) + ";0" +
+  // Perfdata in seconds: the ranges in force, converted from minutes.
+  const std::string aviso = textoLimiar(escalaLimiar(limiarAtrasoAviso(lim), 60));
+  const std::string critico = textoLimiar(escalaLimiar(lim.atrasoCritico, 60));
+  std::string perf = "'atraso'=" + n(f.atrasoS) + "s;" + aviso + ";" + critico + ";0" +
                      " 'pendentes'=" + n(f.pendentes) + ";;;0" +
                      " 'intervalos_encerrados'=" + n(f.intervalosVencidos < 0 ? 0 : f.intervalosVencidos) + ";;;0" +
                      " 'registros_nao_enviados'=" + n(f.naoEnviados) + ";;;0" +
@@ -34,10 +36,15 @@ int imprimeVerificacao(const Fatos &f, const Limites &lim) {
   for (int p = 1; p <= nr_pistas; ++p)
     perf += " 'pista" + n(p) + "_1h'=" + n(f.pista1h[p - 1]) + ";;;0";
   if (f.discoLido) {
+    // Free space warns when it falls: "10:".
     char d[64];
-    std::snprintf(d, sizeof d, " 'disco_livre'=%.1f%%;%d;;0;100", f.discoLivrePct, lim.discoAviso);
-    perf += d;
+    std::snprintf(d, sizeof d, " 'disco_livre'=%.1f%%;", f.discoLivrePct);
+    perf += d + textoLimiar(lim.discoAviso) + ";;0;100";
   }
+  perf += " 'espera_registro'=" + n(f.naoEnviados ? f.registroIdadeS : 0) + "s;" +
+          textoLimiar(escalaLimiar(lim.registroAviso, 60)) + ";;0" +
+          " 'espera_lista'=" + n(f.listasFila ? f.listaIdadeS : 0) + "s;" +
+          textoLimiar(escalaLimiar(lim.listaAviso, 60)) + ";;0";
   std::printf("VKR %s - %s | %s\n", NOMES[estado], resumo.c_str(), perf.c_str());
   return estado;
 }

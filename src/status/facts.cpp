@@ -27,6 +27,16 @@ bool existe(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// False only when the directory is there but this user may not read it: what
+// lies in it is then unknown, not missing.
+bool legivel(const char *dir) {
+  if (DIR *d = opendir(dir)) {
+    closedir(d);
+    return true;
+  }
+  return errno != EACCES;
+}
+
 // A record file name as the program writes it: 12 digits and ".txt".
 bool nomeDeRegistro(const char *n) {
   if (std::strlen(n) != 16 || std::strcmp(n + 12, ".txt") != 0) return false;
@@ -83,6 +93,8 @@ long long idadeNaFila(const Fatos &f, const std::string &path, const std::string
 void leRegistros(Fatos &f) {
   consulta("select ARQUIVO, DATAHORA, ENVIADO from amostras order by id desc limit 5",
            [&](MYSQL_ROW r) { f.ultimos.push_back({col(r, 0), col(r, 1), (int)num(r, 2)}); });
+  consulta("select max(DATAHORA) from amostras",
+           [&](MYSQL_ROW r) { f.ultimoIntervalo = col(r, 0); });
   consulta("select ARQUIVO, DATAHORA from amostras where ENVIADO=0", [&](MYSQL_ROW r) {
     const long long idade = idadeNaFila(f, CONS_DIR + col(r, 0), col(r, 1));
     if (f.naoEnviados++ == 0 || idade > f.registroIdadeS) {
@@ -105,7 +117,7 @@ void leListas(Fatos &f) {
                f.listaAntiga = col(r, 1);
                f.listaNome = nome;
              }
-             if (!existe(FTP_DIR + nome)) {
+             if (f.ftpLegivel && !existe(FTP_DIR + nome)) {
                if (f.copiasFaltando.size() < MAX_NOMES) f.copiasFaltando.push_back(nome);
                ++f.copiasFaltandoN;
              }
@@ -135,6 +147,7 @@ void lePistas(Fatos &f, const Limites &lim) {
 }
 
 void leArquivos(Fatos &f) {
+  if (!f.consLegivel) return;
   f.arquivosLidos = true;
   std::set<std::string> registrados;
   consulta("select ARQUIVO, ENVIADO from amostras", [&](MYSQL_ROW r) {
@@ -202,6 +215,8 @@ void leConfiguracao(Fatos &f) {
 void leFatos(Fatos &f, const Limites &lim, bool arquivos) {
   getRelOlimex(f.agora);
   f.agoraT = horaDe(f.agora);
+  f.consLegivel = legivel(CONS_DIR);
+  f.ftpLegivel = legivel(FTP_DIR);
   leConfiguracao(f);
   lePendencias(f);
   leRegistros(f);

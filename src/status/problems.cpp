@@ -121,34 +121,56 @@ bool configuracaoRecusada(const Fatos &f) {
          f.linhasFaixas == 0 || !periodoSuportado(TimeAmostra) || f.nrPistasLido < 1;
 }
 
-int atrasoAvisoMin(const Limites &lim) {
-  return lim.atrasoAviso >= 0 ? lim.atrasoAviso : 2 * std::max(TimeAmostra, 0) + 1;
+Limiar limiarAtrasoAviso(const Limites &lim) {
+  return lim.atrasoAvisoDado ? lim.atrasoAviso : limiarAte(2 * std::max(TimeAmostra, 0) + 1);
 }
+
+namespace {
+
+// The threshold a problem broke, minutes: "limite 1 h 00 min" for a plain
+// upper bound, the range itself otherwise.
+std::string limite(const Limiar &min) {
+  if (!min.dentro && !min.semInicio && !min.semFim && min.inicio == 0)
+    return "limite " + duracao(static_cast<long long>(60 * min.fim));
+  return "faixa " + textoLimiar(min) + " min";
+}
+
+bool alertaSegundos(const Limiar &min, long long segundos) {
+  return alerta(escalaLimiar(min, 60), static_cast<double>(segundos));
+}
+
+} // namespace
 
 std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
   std::vector<Problema> v;
   configuracao(f, v);
 
-  if (f.atrasoS > 60LL * lim.atrasoCritico)
-    v.push_back({CRITICO, S_PENDENCIAS,
-                 "atraso da consolidacao de " + duracao(f.atrasoS) + " (limite " +
-                     duracao(60LL * lim.atrasoCritico) + ")"});
-  else if (f.atrasoS > 60LL * atrasoAvisoMin(lim))
-    v.push_back({AVISO, S_PENDENCIAS,
-                 "atraso da consolidacao de " + duracao(f.atrasoS) + " (limite " +
-                     duracao(60LL * atrasoAvisoMin(lim)) + ")"});
+  if (f.programa == 0)
+    v.push_back({CRITICO, S_PENDENCIAS, "viduzevazVKR parado: " + f.programaComo});
 
-  if (f.naoEnviados && f.registroIdadeS > 60LL * lim.registroAviso)
-    v.push_back({AVISO, S_REGISTROS,
-                 "registro " + f.naoEnviadoArquivo + " (" + f.naoEnviadoAntigo + ") nao enviado ha " +
-                     duracao(f.registroIdadeS) + " (limite " + duracao(60LL * lim.registroAviso) +
+  const Limiar atrasoAviso = limiarAtrasoAviso(lim);
+  if (alertaSegundos(lim.atrasoCritico, f.atrasoS))
+    v.push_back({CRITICO, S_PENDENCIAS,
+                 "atraso da consolidacao de " + duracao(f.atrasoS) + " (" +
+                     limite(lim.atrasoCritico) + ")"});
+  else if (alertaSegundos(atrasoAviso, f.atrasoS))
+    v.push_back({AVISO, S_PENDENCIAS,
+                 "atraso da consolidacao de " + duracao(f.atrasoS) + " (" + limite(atrasoAviso) +
                      ")"});
 
-  if (f.listasFila && f.listaIdadeS > 60LL * lim.listaAviso)
+  if (f.naoEnviados && alertaSegundos(lim.registroAviso, f.registroIdadeS))
+    v.push_back({AVISO, S_REGISTROS,
+                 "registro " + f.naoEnviadoArquivo + " (" + f.naoEnviadoAntigo + ") nao enviado ha " +
+                     duracao(f.registroIdadeS) + " (" + limite(lim.registroAviso) + ")"});
+
+  if (f.listasFila && alertaSegundos(lim.listaAviso, f.listaIdadeS))
     v.push_back({AVISO, S_LISTAS,
                  "lista " + f.listaNome + " (" + f.listaAntiga + ") na fila ha " + duracao(f.listaIdadeS) +
-                     " (limite " + duracao(60LL * lim.listaAviso) + ")"});
-  if (f.copiasFaltandoN)
+                     " (" + limite(lim.listaAviso) + ")"});
+  if (!f.ftpLegivel)
+    v.push_back({AVISO, S_LISTAS,
+                 "sem permissao para ler " VKR_FTP_DIR ": copias das listas nao verificadas"});
+  else if (f.copiasFaltandoN)
     v.push_back({AVISO, S_LISTAS,
                  fmt("%lld listas na fila sem copia em ", f.copiasFaltandoN) + VKR_FTP_DIR});
 
@@ -165,12 +187,17 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
     v.push_back({AVISO, S_ARQUIVOS,
                  fmt("%lld registros nao enviados sem arquivo: o remetente nao os pode enviar",
                      f.semArquivoNaoEnviados)});
+  if (!f.consLegivel)
+    v.push_back({AVISO, S_ARQUIVOS,
+                 "sem permissao para ler " VKR_CONS_DIR ": arquivos dos registros nao verificados"});
   if (!f.discoLido)
     v.push_back({AVISO, S_ARQUIVOS, "espaco livre desconhecido: " + f.discoErro});
-  else if (f.discoLivrePct < lim.discoAviso)
+  else if (alerta(lim.discoAviso, f.discoLivrePct))
     v.push_back({AVISO, S_ARQUIVOS,
-                 fmt("disco com %lld%% livres (limite %lld%%)",
-                     static_cast<long long>(f.discoLivrePct), lim.discoAviso)});
+                 fmt("disco com %lld%% livres (", static_cast<long long>(f.discoLivrePct)) +
+                     (lim.discoAviso.semFim && !lim.discoAviso.dentro && !lim.discoAviso.semInicio
+                          ? "limite " + textoLimiar(limiarAte(lim.discoAviso.inicio)) + "%)"
+                          : "faixa " + textoLimiar(lim.discoAviso) + " %)")});
 
   std::stable_sort(v.begin(), v.end(),
                    [](const Problema &a, const Problema &b) { return a.gravidade > b.gravidade; });

@@ -80,6 +80,8 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
   problemasDa(v, S_CONFIG);
 
   std::printf("\nPendencias\n");
+  if (f.programa >= 0)
+    linha("Programa", (f.programa ? "rodando (" : "parado (") + f.programaComo + ")");
   linha("Passagens nao consolidadas", n(f.pendentes));
   linha("Mais antiga", comIdade(f, f.maisAntiga));
   linha("Mais recente", comIdade(f, f.maisRecente));
@@ -108,7 +110,7 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
   if (f.listasFila)
     linha("Espera mais longa", f.listaNome + " (" + f.listaAntiga + "), ha " +
                                    duracao(f.listaIdadeS));
-  linha("Sem copia para envio", n(f.copiasFaltandoN));
+  linha("Sem copia para envio", f.ftpLegivel ? n(f.copiasFaltandoN) : "- (nao verificado)");
   for (const std::string &c : f.copiasFaltando) linha("  sem copia", c);
   problemasDa(v, S_LISTAS);
 
@@ -121,10 +123,14 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
   problemasDa(v, S_PISTAS);
 
   std::printf("\nArquivos (%s)\n", VKR_CONS_DIR);
-  linha("Registros sem arquivo", n(f.semArquivo));
-  for (const std::string &c : f.semArquivoNomes) linha("  sem arquivo", c);
-  linha("Arquivos sem registro", n(f.semLinha));
-  for (const std::string &c : f.semLinhaNomes) linha("  sem registro", c);
+  if (f.arquivosLidos) {
+    linha("Registros sem arquivo", n(f.semArquivo));
+    for (const std::string &c : f.semArquivoNomes) linha("  sem arquivo", c);
+    linha("Arquivos sem registro", n(f.semLinha));
+    for (const std::string &c : f.semLinhaNomes) linha("  sem registro", c);
+  } else {
+    linha("Arquivos", "- (nao verificados)");
+  }
   if (f.discoLido) {
     char d[32];
     std::snprintf(d, sizeof d, "%.1f %%", f.discoLivrePct);

@@ -11,13 +11,14 @@
 
 namespace {
 
-enum Modo { RELATORIO, VERIFICACAO, AUDITORIA };
+enum Modo { RELATORIO, VERIFICACAO, AUDITORIA, PROMETHEUS };
 Modo g_modo = RELATORIO;
 
 // Exit statuses: the check follows the monitoring-plugin convention, the
 // audit says 2 when it could not run.
 const int VERIF_DESCONHECIDO = 3;
 const int AUDIT_IMPOSSIVEL = 2;
+const int PROMETHEUS_IMPOSSIVEL = 2;
 
 // A database failure: the server's message is already on stderr; the check
 // and the audit end with their own status instead of the program's 1.
@@ -32,6 +33,8 @@ void falhaBanco(const char *mensagem) {
   case RELATORIO:
     std::printf("\nCRITICO: banco de dados: %s\n", mensagem ? mensagem : "falha");
     break;
+  case PROMETHEUS:
+    std::exit(prometheusSemBanco());
   }
   std::fflush(stdout);
   std::exit(2);
@@ -40,9 +43,10 @@ void falhaBanco(const char *mensagem) {
 void ajuda() {
   const Limites d;
   std::printf(
-      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD] [opcoes]\n"
+      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD | --prometheus [ARQUIVO]] [opcoes]\n"
       "\n"
-      "Estado do contador VKR, so de leitura: nenhuma linha e nenhum arquivo e alterado.\n"
+      "Estado do contador VKR, so de leitura: nenhuma linha e nenhum arquivo do contador e\n"
+      "alterado.\n"
       "\n"
       "Modos:\n"
       "  (nenhum)              relatorio: configuracao, pendencias, registros, listas de\n"
@@ -52,20 +56,30 @@ void ajuda() {
       "  --audit AAAA-MM-DD    reconta cada registro do dia a partir das passagens\n"
       "                        consolidadas e compara com o arquivo, byte a byte; sai com\n"
       "                        0 tudo identico, 1 diferencas ou faltas, 2 impossivel\n"
+      "  --prometheus [ARQUIVO]  metricas no formato de texto do Prometheus, em ARQUIVO\n"
+      "                        (substituido inteiro) ou na saida padrao; sai com 0 quando\n"
+      "                        as escreveu, mesmo sem banco (vkr_up 0), 2 quando nao pode\n"
       "  --help                esta ajuda\n"
       "\n"
-      "Limites (relatorio e --check):\n"
-      "  --lag-critical MIN    atraso da consolidacao CRITICAL acima de MIN (padrao %d)\n"
+      "Opcoes:\n"
+      "  --no-service-check    nao verifica se o viduzevazVKR esta rodando (a verificacao\n"
+      "                        roda em outra maquina); sem ela, um programa parado e CRITICAL\n"
+      "\n"
+      "Limites (relatorio, --check e --prometheus). Cada um aceita um numero ou uma faixa\n"
+      "[@]inicio:fim como nos plugins de monitoracao: 10 alerta fora de 0..10, 10: abaixo\n"
+      "de 10, ~:10 acima de 10, 10:20 fora de 10..20, @10:20 dentro de 10..20.\n"
+      "  --lag-critical MIN    atraso da consolidacao CRITICAL acima de MIN (padrao %s)\n"
       "  --lag-warning MIN     atraso WARNING acima de MIN (padrao 2 periodos + 1)\n"
-      "  --unsent-warning MIN  registro nao enviado ha mais de MIN (padrao %d)\n"
-      "  --queued-warning MIN  lista de imagens na fila ha mais de MIN (padrao %d)\n"
+      "  --unsent-warning MIN  registro nao enviado ha mais de MIN (padrao %s)\n"
+      "  --queued-warning MIN  lista de imagens na fila ha mais de MIN (padrao %s)\n"
+      "  --disk-warning PCT    espaco livre abaixo de PCT %% (padrao %s)\n"
       "  --silent-minutes MIN  pista sem passagens ha MIN... (padrao %d)\n"
       "  --silent-others N     ...enquanto as outras contaram N ou mais (padrao %d)\n"
-      "  --disk-warning PCT    espaco livre abaixo de PCT %% (padrao %d)\n"
       "\n"
       "Diretorios: %s (registros), %s (listas de imagens).\n",
-      d.atrasoCritico, d.registroAviso, d.listaAviso, d.silencioMin, d.silencioOutras,
-      d.discoAviso, VKR_CONS_DIR, VKR_FTP_DIR);
+      textoLimiar(d.atrasoCritico).c_str(), textoLimiar(d.registroAviso).c_str(),
+      textoLimiar(d.listaAviso).c_str(), textoLimiar(d.discoAviso).c_str(), d.silencioMin,
+      d.silencioOutras, VKR_CONS_DIR, VKR_FTP_DIR);
 }
 
 bool inteiro(const char *s, int &v) {
@@ -119,26 +133,45 @@ int runStatus(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--check") == 0) pedeVerificacao = true;
 
-  enum { O_CHECK = 256, O_AUDIT, O_LIMITE };
+  enum { O_CHECK = 256, O_AUDIT, O_PROMETHEUS, O_SEM_SERVICO, O_LIMITE, O_FAIXA = O_LIMITE + 64 };
+  // Rule parameters: whole numbers.
   static const struct {
     const char *nome;
     int Limites::*campo;
   } LIMITES[] = {
-      {"lag-critical", &Limites::atrasoCritico},   {"lag-warning", &Limites::atrasoAviso},
-      {"unsent-warning", &Limites::registroAviso}, {"queued-warning", &Limites::listaAviso},
-      {"silent-minutes", &Limites::silencioMin},   {"silent-others", &Limites::silencioOutras},
-      {"disk-warning", &Limites::discoAviso},
+      {"silent-minutes", &Limites::silencioMin},
+      {"silent-others", &Limites::silencioOutras},
+  };
+  // Thresholds on one figure: ranges. minimo: the figure warns when it falls,
+  // so a plain number keeps its meaning "below".
+  static const struct {
+    const char *nome;
+    Limiar Limites::*campo;
+    bool minimo;
+  } FAIXAS[] = {
+      {"lag-critical", &Limites::atrasoCritico, false},
+      {"lag-warning", &Limites::atrasoAviso, false},
+      {"unsent-warning", &Limites::registroAviso, false},
+      {"queued-warning", &Limites::listaAviso, false},
+      {"disk-warning", &Limites::discoAviso, true},
   };
   const int nLimites = static_cast<int>(sizeof LIMITES / sizeof LIMITES[0]);
+  const int nFaixas = static_cast<int>(sizeof FAIXAS / sizeof FAIXAS[0]);
   std::vector<struct option> opcoes = {
       {"help", no_argument, nullptr, 'h'},
       {"check", no_argument, nullptr, O_CHECK},
       {"audit", required_argument, nullptr, O_AUDIT},
+      {"prometheus", optional_argument, nullptr, O_PROMETHEUS},
+      {"no-service-check", no_argument, nullptr, O_SEM_SERVICO},
   };
   for (int k = 0; k < nLimites; ++k)
     opcoes.push_back({LIMITES[k].nome, required_argument, nullptr, O_LIMITE + k});
+  for (int k = 0; k < nFaixas; ++k)
+    opcoes.push_back({FAIXAS[k].nome, required_argument, nullptr, O_FAIXA + k});
   opcoes.push_back({nullptr, 0, nullptr, 0});
 
+  const char *arquivo = nullptr;
+  bool verificaPrograma = true;
   opterr = 0; // our own messages, in the mode's format
   optind = 1;
   int indice = -1;
@@ -154,9 +187,21 @@ int runStatus(int argc, char **argv) {
       g_modo = AUDITORIA;
       ++modos;
       dia = optarg;
+    } else if (c == O_PROMETHEUS) {
+      g_modo = PROMETHEUS;
+      ++modos;
+      arquivo = optarg;
+    } else if (c == O_SEM_SERVICO) {
+      verificaPrograma = false;
     } else if (c >= O_LIMITE && c < O_LIMITE + nLimites) {
       if (!inteiro(optarg, lim.*LIMITES[c - O_LIMITE].campo))
         erro = std::string("valor invalido para --") + LIMITES[c - O_LIMITE].nome;
+    } else if (c >= O_FAIXA && c < O_FAIXA + nFaixas) {
+      const auto &x = FAIXAS[c - O_FAIXA];
+      if (!leLimiar(optarg, x.minimo, &(lim.*x.campo)))
+        erro = std::string("valor invalido para --") + x.nome + ": '" + optarg +
+               "' nao e um numero nem uma faixa [@]inicio:fim com inicio <= fim";
+      if (x.campo == &Limites::atrasoAviso) lim.atrasoAvisoDado = true;
     } else if (c == ':') {
       const std::string nome = argv[optind - 1];
       if (nome.compare(0, 7, "--audit") == 0) {
@@ -169,22 +214,30 @@ int runStatus(int argc, char **argv) {
       erro = "opcao desconhecida: " + std::string(argv[optind - 1]);
     }
   }
+  // "--prometheus ARQUIVO": the file is the one word left.
+  if (erro.empty() && g_modo == PROMETHEUS && !arquivo && optind == argc - 1)
+    arquivo = argv[optind++];
   if (erro.empty() && optind < argc) erro = "opcao desconhecida: " + std::string(argv[optind]);
-  if (modos > 1) erro = "use um so modo (--check ou --audit)";
+  if (modos > 1) erro = "use um so modo (--check, --audit ou --prometheus)";
   if (!erro.empty()) {
     if (pedeVerificacao) {
       std::printf("VKR UNKNOWN - %s (veja --help)\n", erro.c_str());
       return VERIF_DESCONHECIDO;
     }
     std::fprintf(stderr, "viduzevazVKR-status: %s (veja --help)\n", erro.c_str());
-    return g_modo == AUDITORIA ? AUDIT_IMPOSSIVEL : VERIF_DESCONHECIDO;
+    return g_modo == AUDITORIA ? AUDIT_IMPOSSIVEL
+           : g_modo == PROMETHEUS ? PROMETHEUS_IMPOSSIVEL
+                                  : VERIF_DESCONHECIDO;
   }
 
+  if (g_modo == PROMETHEUS && !abrePrometheus(arquivo)) return PROMETHEUS_IMPOSSIVEL;
   setDbFailureHook(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(dia);
   Fatos f{};
   leFatos(f, lim, g_modo == RELATORIO);
+  if (verificaPrograma) leExecucao(f);
   if (g_modo == VERIFICACAO) return imprimeVerificacao(f, lim);
+  if (g_modo == PROMETHEUS) return prometheus(f, lim);
   imprimeRelatorio(f, lim);
   return 0;
 }

@@ -3,21 +3,25 @@
 
 #include "cycle/state.h"
 #include "db/db.h"
+#include "status/threshold.h"
 
 #include <climits>
 #include <ctime>
 #include <string>
 #include <vector>
 
-// Thresholds of the problems, all changeable by option.
+// Thresholds of the problems, all changeable by option. A range alerts where
+// the plugin guidelines say (a plain number: above it, or below it for a figure
+// that warns when it falls).
 struct Limites {
-  int atrasoAviso = -1;      // minutes of lag for a warning; -1: 2 periods + 1
-  int atrasoCritico = 60;    // minutes of lag for a critical state
-  int registroAviso = 60;    // minutes a record may wait for its sender
-  int listaAviso = 60;       // minutes a picture list may wait for its sender
-  int silencioMin = 120;     // minutes without a passage that make a lane silent...
-  int silencioOutras = 50;   // ...while the other lanes together counted this many
-  int discoAviso = 10;       // free disk, percent
+  Limiar atrasoAviso;                       // minutes of lag for a warning...
+  bool atrasoAvisoDado = false;             // ...unless given: above 2 periods + 1
+  Limiar atrasoCritico = limiarAte(60);     // minutes of lag for a critical state
+  Limiar registroAviso = limiarAte(60);     // minutes a record may wait for its sender
+  Limiar listaAviso = limiarAte(60);        // minutes a picture list may wait for its sender
+  int silencioMin = 120;                    // minutes without a passage that make a lane silent...
+  int silencioOutras = 50;                  // ...while the other lanes together counted this many
+  Limiar discoAviso = limiarDesde(10);      // free disk, percent
 };
 
 enum Gravidade { AVISO = 1, CRITICO = 2 };
@@ -44,6 +48,10 @@ struct Fatos {
   int linhasConfigs, linhasRede;
   int linhasFaixas, linhasCategorias, linhasCameras, linhasTempos, linhasFatores;
 
+  // The program: -1 not checked, 0 stopped, 1 running; and how that was seen.
+  int programa = -1;
+  std::string programaComo;
+
   // Backlog.
   long long pendentes;
   std::string maisAntiga, maisRecente;
@@ -53,6 +61,7 @@ struct Fatos {
   long long invalidas;       // passages the start-up purge would remove
 
   // Records.
+  std::string ultimoIntervalo; // start of the newest interval in amostras
   std::vector<Registro> ultimos;
   long long naoEnviados;
   std::string naoEnviadoArquivo, naoEnviadoAntigo; // the longest waiting: name, interval start
@@ -68,7 +77,8 @@ struct Fatos {
   // Lanes, indexed by lane - 1.
   long long pista1h[MAX_PISTAS], pista24h[MAX_PISTAS], pistaSilencio[MAX_PISTAS];
 
-  // Files.
+  // Files. A directory this user may not read leaves its files unjudged.
+  bool consLegivel, ftpLegivel;
   bool arquivosLidos;
   long long semArquivo, semArquivoNaoEnviados;
   std::vector<std::string> semArquivoNomes;
@@ -98,14 +108,26 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim);
 // True when the program refuses or ends on this configuration.
 bool configuracaoRecusada(const Fatos &f);
 
+// Whether the program runs: its unit's state where systemd runs (and knows the
+// unit), else a process of the program installed beside this tool.
+void leExecucao(Fatos &f);
+
 void imprimeRelatorio(const Fatos &f, const Limites &lim);
 int imprimeVerificacao(const Fatos &f, const Limites &lim);
 int auditoria(const char *dia);
+
+// The Prometheus mode: abrePrometheus creates the temporary file beside
+// arquivo (nullptr: standard output), false when it cannot; prometheus writes
+// the metrics and puts the file in place; prometheusSemBanco does so with
+// vkr_up 0 alone. Both return the exit status: 0 written, 2 not.
+bool abrePrometheus(const char *arquivo);
+int prometheus(const Fatos &f, const Limites &lim);
+int prometheusSemBanco();
 
 // Timestamp text of a local time, and back (-1 when not a timestamp).
 std::string textoHora(time_t t);
 time_t horaDe(const std::string &texto);
 // "12 min", "2 h 05 min", "3 d 04 h".
 std::string duracao(long long segundos);
-// The lag above which a warning is given, in minutes.
-int atrasoAvisoMin(const Limites &lim);
+// The lag range of a warning, in minutes.
+Limiar limiarAtrasoAviso(const Limites &lim);

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <glob.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,7 +227,7 @@ Run runProgram(const std::string &start, int speed, double maxSeconds,
 }
 
 Run runStatusTool(const std::string &at, const std::vector<std::string> &args,
-                  const std::vector<std::string> &env) {
+                  const std::vector<std::string> &env, const char *user) {
   Run r;
   const std::string lib = fakeTimeLibrary();
   if (lib.empty()) ADD_FAILURE() << "libfaketime not found";
@@ -246,6 +248,11 @@ Run runStatusTool(const std::string &at, const std::vector<std::string> &args,
     appendEnv("LD_PRELOAD", lib, ":");
     appendEnv("ASAN_OPTIONS", "verify_asan_link_order=0", ":");
     for (const std::string &e : env) putenv(strdup(e.c_str()));
+    if (user) {
+      const struct passwd *pw = getpwnam(user);
+      if (!pw || setgroups(0, nullptr) != 0 || setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0)
+        _exit(126);
+    }
     std::vector<char *> argv{const_cast<char *>(VKR_STATUS_PROGRAM)};
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);

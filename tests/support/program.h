@@ -69,9 +69,10 @@ private:
 
 // Runs the built status tool with args, its clock frozen at the fake local time
 // at ("2025-03-14 10:20:00", UTC), and waits for it. env holds "NAME=value"
-// entries set for it alone.
+// entries set for it alone. With user (the tests running as root), it runs as
+// that account, without supplementary groups.
 Run runStatusTool(const std::string &at, const std::vector<std::string> &args,
-                  const std::vector<std::string> &env = {});
+                  const std::vector<std::string> &env = {}, const char *user = nullptr);
 
 // Seconds since the epoch of a UTC timestamp text "2025-03-14 10:00:00", and back.
 time_t utcSeconds(const std::string &stamp);

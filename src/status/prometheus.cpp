@@ -1,0 +1,182 @@
+// The facts in the Prometheus text format, for node_exporter's textfile
+// collector: the file is replaced whole, so a scrape never reads half of it.
+#include "status/status_internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The file named on the command line (empty: standard output) and the
+// temporary file beside it that becomes it.
+std::string g_destino, g_temp;
+int g_fd = -1;
+
+void falha(const std::string &o_que) {
+  std::fprintf(stderr, "viduzevazVKR-status: %s: %s\n", o_que.c_str(), std::strerror(errno));
+}
+
+bool escreveTudo(int fd, const std::string &s) {
+  const char *p = s.data();
+  size_t resta = s.size();
+  while (resta) {
+    const ssize_t n = write(fd, p, resta);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    resta -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the text and puts the file in place: written, synced, closed, then
+// renamed over the old one. Any failure removes the temporary file.
+int publica(const std::string &texto) {
+  if (g_destino.empty()) {
+    const bool ok = std::fwrite(texto.data(), 1, texto.size(), stdout) == texto.size() &&
+                    std::fflush(stdout) == 0;
+    if (!ok) falha("saida padrao");
+    return ok ? 0 : 2;
+  }
+  bool ok = escreveTudo(g_fd, texto);
+  if (!ok) falha(g_temp);
+  if (ok && fsync(g_fd) != 0) {
+    falha(g_temp);
+    ok = false;
+  }
+  if (close(g_fd) != 0 && ok) {
+    falha(g_temp);
+    ok = false;
+  }
+  g_fd = -1;
+  if (ok && std::rename(g_temp.c_str(), g_destino.c_str()) != 0) {
+    falha(g_destino);
+    ok = false;
+  }
+  if (!ok) unlink(g_temp.c_str());
+  return ok ? 0 : 2;
+}
+
+struct Texto {
+  std::string s;
+  // One metric's HELP and TYPE lines; its samples follow.
+  void metrica(const char *nome, const char *tipo, const char *ajuda) {
+    s += std::string("# HELP ") + nome + " " + ajuda + "\n# TYPE " + nome + " " + tipo + "\n";
+  }
+  void amostra(const char *nome, const std::string &rotulos, double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, " %.10g\n", v);
+    s += nome + (rotulos.empty() ? "" : "{" + rotulos + "}") + b;
+  }
+  void gauge(const char *nome, const char *ajuda, double v) {
+    metrica(nome, "gauge", ajuda);
+    amostra(nome, "", v);
+  }
+};
+
+void up(Texto &t, int v) {
+  t.gauge("vkr_up",
+          "1 quando o banco de dados respondeu e a configuracao foi lida; com 0 nenhuma outra "
+          "metrica e escrita",
+          v);
+}
+
+} // namespace
+
+bool abrePrometheus(const char *arquivo) {
+  if (!arquivo) return true;
+  g_destino = arquivo;
+  // Beside the file, so that the rename stays on its file system; node_exporter
+  // reads only names ending in ".prom".
+  g_temp = g_destino + ".tmp.XXXXXX";
+  g_fd = mkstemp(&g_temp[0]);
+  if (g_fd < 0) {
+    falha(g_temp);
+    return false;
+  }
+  // mkstemp makes it private; the exporter may run as another user.
+  if (fchmod(g_fd, 0644) != 0) {
+    falha(g_temp);
+    close(g_fd);
+    unlink(g_temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+int prometheusSemBanco() {
+  Texto t;
+  up(t, 0);
+  return publica(t.s);
+}
+
+int prometheus(const Fatos &f, const Limites &lim) {
+  Texto t;
+  up(t, 1);
+  const std::vector<Problema> v = problemas(f, lim);
+  int config = 1, avisos = 0, criticos = 0;
+  for (const Problema &p : v) {
+    if (p.secao == S_CONFIG) config = 0;
+    (p.gravidade == CRITICO ? criticos : avisos)++;
+  }
+  t.gauge("vkr_config_ok",
+          "1 quando a configuracao nao tem problema que o viduzevazVKR recuse ou trate mal", config);
+  if (f.programa >= 0)
+    t.gauge("vkr_program_running",
+            "1 quando o viduzevazVKR esta rodando (o estado do servico sob o systemd)",
+            f.programa);
+  t.metrica("vkr_problems", "gauge",
+            "Problemas que viduzevazVKR-status --check aponta, por gravidade");
+  t.amostra("vkr_problems", "severity=\"warning\"", avisos);
+  t.amostra("vkr_problems", "severity=\"critical\"", criticos);
+
+  t.gauge("vkr_lag_seconds",
+          "Atraso da consolidacao: o relogio menos a passagem pendente mais antiga de um "
+          "intervalo encerrado; 0 sem nenhuma",
+          static_cast<double>(f.atrasoS));
+  t.gauge("vkr_pending_passages", "Passagens ainda nao consolidadas",
+          static_cast<double>(f.pendentes));
+  if (f.intervalosVencidos >= 0)
+    t.gauge("vkr_ended_intervals_waiting", "Intervalos encerrados com passagens por consolidar",
+            static_cast<double>(f.intervalosVencidos));
+
+  t.gauge("vkr_records_unsent", "Registros em amostras ainda nao enviados (ENVIADO=0)",
+          static_cast<double>(f.naoEnviados));
+  t.gauge("vkr_oldest_unsent_record_age_seconds",
+          "Espera do registro nao enviado mais antigo, desde que seu arquivo foi escrito; 0 sem "
+          "nenhum",
+          static_cast<double>(f.naoEnviados ? f.registroIdadeS : 0));
+  if (!f.ultimoIntervalo.empty()) {
+    const time_t u = horaDe(f.ultimoIntervalo);
+    if (u >= 0)
+      t.gauge("vkr_last_record_timestamp_seconds",
+              "Inicio do intervalo mais recente em amostras, tempo Unix",
+              static_cast<double>(u));
+  }
+
+  t.gauge("vkr_picture_lists_queued", "Listas de imagens na fila do envio, ainda nao enviadas",
+          static_cast<double>(f.listasFila));
+  t.gauge("vkr_oldest_queued_picture_list_age_seconds",
+          "Espera da lista de imagens na fila mais antiga, desde a sua copia; 0 sem nenhuma",
+          static_cast<double>(f.listasFila ? f.listaIdadeS : 0));
+  if (f.ftpLegivel)
+    t.gauge("vkr_picture_lists_without_copy",
+            "Listas de imagens na fila sem a copia no diretorio de envio",
+            static_cast<double>(f.copiasFaltandoN));
+
+  t.metrica("vkr_lane_passages_last_hour", "gauge", "Passagens da pista na ultima hora");
+  for (int p = 1; p <= nr_pistas; ++p)
+    t.amostra("vkr_lane_passages_last_hour", "lane=\"" + std::to_string(p) + "\"",
+              static_cast<double>(f.pista1h[p - 1]));
+
+  if (f.discoLido)
+    t.gauge("vkr_disk_free_ratio",
+            "Fracao livre do sistema de arquivos do diretorio dos registros (0 a 1)",
+            f.discoLivrePct / 100);
+  return publica(t.s);
+}
