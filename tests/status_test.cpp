@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <atomic>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 VKR_USES_DATABASE();
@@ -535,4 +537,186 @@ TEST_F(StatusTest, AuditCannotRun) {
   ::Run r = runStatusTool(NOW, {"--audit"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--audit sem data"), std::string::npos) << r.err;
+}
+
+namespace {
+
+const std::string PROM_DIR = std::string(VKR_TEST_TMP) + "/prometheus/";
+
+// The names in a directory, one a line, in order.
+std::string entries(const std::string &dir) {
+  std::set<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (struct dirent *e = readdir(d))
+      if (e->d_name[0] != '.') names.insert(e->d_name);
+    closedir(d);
+  }
+  std::string s;
+  for (const std::string &n : names) s += n + "\n";
+  return s;
+}
+
+// The metrics without the free disk, which is the build machine's.
+std::string semDisco(const std::string &s) {
+  const size_t p = s.find("\nvkr_disk_free_ratio ");
+  if (p == std::string::npos) return s;
+  return s.substr(0, p + 1) + s.substr(s.find('\n', p + 1) + 1);
+}
+
+struct PrometheusTest : StatusTest {
+  void SetUp() override {
+    StatusTest::SetUp();
+    std::system(("rm -rf '" + PROM_DIR + "' && mkdir -p '" + PROM_DIR + "'").c_str());
+  }
+};
+
+} // namespace
+
+TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
+  Config c;
+  c.pistas = 3;
+  loadConfig(c);
+  passagens(1, 2, "2025-03-14 09:31:00", 60, 0); // an ended interval waiting: 49 min of lag
+  passagens(1, 5, "2025-03-14 09:40:00", 60, 1);
+  passagens(2, 3, "2025-03-14 10:01:00", 60, 1);
+  passagens(3, 4, "2025-03-14 08:00:00", 60, 1); // lane 3: nothing in the last hour
+  sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values"
+      " ('250314090000.txt', '2025-03-14 09:00:00', 1), ('250314091500.txt', '2025-03-14 09:15:00', 0);"
+      "insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values"
+      " ('sndpct_250314090000.txt', '2025-03-14 09:00:00', ' ', ' '),"
+      " ('sndpct_250314091500.txt', '2025-03-14 09:15:00', ' ', ' ')");
+  writtenAt(std::string(VKR_CONS_DIR) + "250314091500.txt", "2025-03-14 09:30:10");
+  writtenAt(std::string(VKR_FTP_DIR) + "sndpct_250314091500.txt", "2025-03-14 09:30:20");
+  const std::string before = everything();
+
+  const std::string file = PROM_DIR + "vkr.prom";
+  ::Run r = runStatusTool(NOW, {"--prometheus", file, "--no-service-check"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string m = readFile(file);
+  EXPECT_NE(m.find("\nvkr_disk_free_ratio 0."), std::string::npos) << m;
+  EXPECT_EQ(semDisco(m),
+            "# HELP vkr_up 1 quando o banco de dados respondeu e a configuracao foi lida; com 0 "
+            "nenhuma outra metrica e escrita\n"
+            "# TYPE vkr_up gauge\n"
+            "vkr_up 1\n"
+            "# HELP vkr_config_ok 1 quando a configuracao nao tem problema que o viduzevazVKR "
+            "recuse ou trate mal\n"
+            "# TYPE vkr_config_ok gauge\n"
+            "vkr_config_ok 1\n"
+            "# HELP vkr_problems Problemas que viduzevazVKR-status --check aponta, por gravidade\n"
+            "# TYPE vkr_problems gauge\n"
+            "vkr_problems{severity=\"warning\"} 3\n"
+            "vkr_problems{severity=\"critical\"} 0\n"
+            "# HELP vkr_lag_seconds Atraso da consolidacao: o relogio menos a passagem pendente "
+            "mais antiga de um intervalo encerrado; 0 sem nenhuma\n"
+            "# TYPE vkr_lag_seconds gauge\n"
+            "vkr_lag_seconds 2940\n"
+            "# HELP vkr_pending_passages Passagens ainda nao consolidadas\n"
+            "# TYPE vkr_pending_passages gauge\n"
+            "vkr_pending_passages 2\n"
+            "# HELP vkr_ended_intervals_waiting Intervalos encerrados com passagens por consolidar\n"
+            "# TYPE vkr_ended_intervals_waiting gauge\n"
+            "vkr_ended_intervals_waiting 1\n"
+            "# HELP vkr_records_unsent Registros em amostras ainda nao enviados (ENVIADO=0)\n"
+            "# TYPE vkr_records_unsent gauge\n"
+            "vkr_records_unsent 1\n"
+            "# HELP vkr_oldest_unsent_record_age_seconds Espera do registro nao enviado mais "
+            "antigo, desde que seu arquivo foi escrito; 0 sem nenhum\n"
+            "# TYPE vkr_oldest_unsent_record_age_seconds gauge\n"
+            "vkr_oldest_unsent_record_age_seconds 2990\n"
+            "# HELP vkr_last_record_timestamp_seconds Inicio do intervalo mais recente em "
+            "amostras, tempo Unix\n"
+            "# TYPE vkr_last_record_timestamp_seconds gauge\n"
+            "vkr_last_record_timestamp_seconds " +
+                std::to_string(utcSeconds("2025-03-14 09:15:00")) +
+                "\n"
+                "# HELP vkr_picture_lists_queued Listas de imagens na fila do envio, ainda nao "
+                "enviadas\n"
+                "# TYPE vkr_picture_lists_queued gauge\n"
+                "vkr_picture_lists_queued 2\n"
+                "# HELP vkr_oldest_queued_picture_list_age_seconds Espera da lista de imagens na "
+                "fila mais antiga, desde a sua copia; 0 sem nenhuma\n"
+                "# TYPE vkr_oldest_queued_picture_list_age_seconds gauge\n"
+                "vkr_oldest_queued_picture_list_age_seconds 3900\n"
+                "# HELP vkr_picture_lists_without_copy Listas de imagens na fila sem a copia no "
+                "diretorio de envio\n"
+                "# TYPE vkr_picture_lists_without_copy gauge\n"
+                "vkr_picture_lists_without_copy 1\n"
+                "# HELP vkr_lane_passages_last_hour Passagens da pista na ultima hora\n"
+                "# TYPE vkr_lane_passages_last_hour gauge\n"
+                "vkr_lane_passages_last_hour{lane=\"1\"} 7\n"
+                "vkr_lane_passages_last_hour{lane=\"2\"} 3\n"
+                "vkr_lane_passages_last_hour{lane=\"3\"} 0\n"
+                "# HELP vkr_disk_free_ratio Fracao livre do sistema de arquivos do diretorio dos "
+                "registros (0 a 1)\n"
+                "# TYPE vkr_disk_free_ratio gauge\n");
+  EXPECT_EQ(everything(), before);
+
+  // Standard output gets the same; the program's state, when asked, comes first.
+  ::Run out = runStatusTool(NOW, {"--prometheus", "--no-service-check"});
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(semDisco(out.out), semDisco(m));
+  ::Run asked = runStatusTool(NOW, {"--prometheus"});
+  EXPECT_NE(asked.out.find("vkr_config_ok 1\n"
+                           "# HELP vkr_program_running 1 quando o viduzevazVKR esta rodando (o "
+                           "estado do servico sob o systemd)\n"
+                           "# TYPE vkr_program_running gauge\n"
+                           "vkr_program_running 0\n"),
+            std::string::npos) << asked.out;
+  EXPECT_NE(asked.out.find("vkr_problems{severity=\"critical\"} 1\n"), std::string::npos);
+}
+
+TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {
+  const std::string file = PROM_DIR + "vkr.prom";
+  const std::vector<std::string> away = {"MYSQL_UNIX_PORT=" + std::string(VKR_TEST_TMP) + "/none.sock"};
+  ::Run down = runStatusTool(NOW, {"--prometheus", file}, away);
+  EXPECT_EQ(down.status, 0) << down.err;
+  EXPECT_EQ(readFile(file),
+            "# HELP vkr_up 1 quando o banco de dados respondeu e a configuracao foi lida; com 0 "
+            "nenhuma outra metrica e escrita\n"
+            "# TYPE vkr_up gauge\n"
+            "vkr_up 0\n");
+  EXPECT_NE(down.err.find("Can't connect"), std::string::npos) << down.err;
+
+  const std::string nowhere = PROM_DIR + "none/vkr.prom";
+  ::Run cannot = runStatusTool(NOW, {"--prometheus", nowhere});
+  EXPECT_EQ(cannot.status, 2);
+  EXPECT_EQ(cannot.err.rfind("viduzevazVKR-status: nao foi possivel escrever " + nowhere, 0), 0u)
+      << cannot.err;
+
+  ::Run bad = runStatusTool(NOW, {"--prometheus", file, "--lag-critical", "9:1"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("valor invalido para --lag-critical"), std::string::npos) << bad.err;
+  // Only the file itself is left: no temporary file beside it.
+  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\n");
+}
+
+TEST_F(PrometheusTest, AReaderNeverSeesAPartialFile) {
+  passagens(1, 30, "2025-03-14 09:30:00", 60, 1);
+  const std::string file = PROM_DIR + "vkr.prom";
+  ::Run first = runStatusTool(NOW, {"--prometheus", file, "--no-service-check"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string whole = semDisco(readFile(file));
+  ASSERT_NE(whole.find("# TYPE vkr_disk_free_ratio gauge\n"), std::string::npos);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, partial{0};
+  std::string seen;
+  std::thread reader([&] {
+    while (!done) {
+      const std::string m = readFile(file);
+      ++reads;
+      if (semDisco(m) != whole && partial++ == 0) seen = m;
+    }
+  });
+  int runs = 0;
+  for (; runs < 40; ++runs)
+    if (runStatusTool(NOW, {"--prometheus", file, "--no-service-check"}).status != 0) break;
+  done = true;
+  reader.join();
+  EXPECT_EQ(runs, 40);
+  EXPECT_GT(reads.load(), runs);
+  EXPECT_EQ(partial.load(), 0) << "of " << reads.load() << " reads, e.g.:\n" << seen;
+  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\n");
 }

@@ -96,7 +96,7 @@ bool abrePrometheus(const char *arquivo) {
   g_temp = g_destino + ".tmp.XXXXXX";
   g_fd = mkstemp(&g_temp[0]);
   if (g_fd < 0) {
-    falha(g_temp);
+    falha("nao foi possivel escrever " + g_destino);
     return false;
   }
   // mkstemp makes it private; the exporter may run as another user.
