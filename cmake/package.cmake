@@ -8,6 +8,7 @@ endif()
 
 # Maintainer scripts: the account, the directories and the service.
 set(VKR_UNIT viduzevazVKR.service)
+set(VKR_TIMER viduzevazVKR-status.timer)
 set(VKR_TMPFILES_NAME viduzevazVKR.conf)
 set(_vkr_control "")
 foreach(s postinst prerm postrm)

@@ -29,7 +29,8 @@ DESTDIR=$stage cmake --install "$B" --prefix /usr/local >/dev/null
 for f in bin/viduzevazVKR bin/viduzevazVKR-status share/viduzevazvkr/vkr_schema.sql \
   share/doc/viduzevazvkr/copyright share/doc/viduzevazvkr/changelog.gz \
   share/man/man1/viduzevazVKR.1.gz share/man/man1/viduzevazVKR-status.1.gz \
-  lib/systemd/system/viduzevazVKR.service lib/tmpfiles.d/viduzevazVKR.conf; do
+  lib/systemd/system/viduzevazVKR.service lib/systemd/system/viduzevazVKR-status.service \
+  lib/systemd/system/viduzevazVKR-status.timer lib/tmpfiles.d/viduzevazVKR.conf; do
   [ -f "$stage/usr/local/$f" ] || fail "missing /usr/local/$f"
 done
 unit=$stage/usr/local/lib/systemd/system/viduzevazVKR.service
@@ -37,18 +38,27 @@ grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR' "$unit" || fail "ExecStart does
 grep -qx "WorkingDirectory=$cons" "$unit" || fail "WorkingDirectory is not $cons"
 grep -qx "User=$user" "$unit" || fail "User is not $user"
 grep -q '^LoadCredential=\|^SetCredential=' "$unit" && fail "unit credentials do not work on the emulated board"
+sunit=$stage/usr/local/lib/systemd/system/viduzevazVKR-status.service
+grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR-status --prometheus /var/lib/prometheus/node-exporter/viduzevazvkr.prom' "$sunit" \
+  || fail "the metrics service's ExecStart does not follow the prefix"
 
 # Into a scratch prefix, where ExecStart exists, for systemd's own checks.
 # They need no running systemd; any complaint fails.
 pfx=$B/prefix
 rm -rf "$pfx"
 cmake --install "$B" --prefix "$pfx" >/dev/null
-unit=$pfx/lib/systemd/system/viduzevazVKR.service
-out=$(MANPATH=$pfx/share/man systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $out"
-[ -z "$out" ] || fail "systemd-analyze verify: $out"
-score=$(systemd-analyze security --offline=yes "$unit" 2>&1 \
-  | sed -n 's/.*Overall exposure level for viduzevazVKR.service: \([0-9.]*\).*/\1/p')
-awk -v s="${score:-99}" 'BEGIN { exit !(s <= 2.0) }' || fail "security exposure ${score:-?} above 2.0"
+units=$pfx/lib/systemd/system
+for u in viduzevazVKR.service viduzevazVKR-status.service viduzevazVKR-status.timer; do
+  out=$(MANPATH=$pfx/share/man systemd-analyze verify "$units/$u" 2>&1) || fail "systemd-analyze verify $u: $out"
+  [ -z "$out" ] || fail "systemd-analyze verify $u: $out"
+done
+scores=""
+for u in viduzevazVKR.service viduzevazVKR-status.service; do
+  score=$(systemd-analyze security --offline=yes "$units/$u" 2>&1 \
+    | sed -n "s/.*Overall exposure level for $u: \([0-9.]*\).*/\1/p")
+  awk -v s="${score:-99}" 'BEGIN { exit !(s <= 2.0) }' || fail "$u: security exposure ${score:-?} above 2.0"
+  scores="$scores $u $score"
+done
 
 # The fixed directories, created in scratch roots that know the account:
 # without its home; below its existing home (its own, private); and with a
@@ -78,4 +88,4 @@ else
   echo "check-install: not root: skipped the fixed directories' creation (systemd-tmpfiles" \
     "must chown them); run as root, as CI does, to check it" >&2
 fi
-echo "check-install: unit ($score), directories and installed files OK"
+echo "check-install: units (exposure:$scores), directories and installed files OK"

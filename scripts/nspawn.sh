@@ -61,7 +61,7 @@ vkr_image() {
   vkr_binfmt "$arch"
   mkdir -p "$dir" "$cache"
   set -- mmdebstrap --mode=root --arch="$arch" --variant=minbase \
-    --include=systemd,systemd-sysv,dbus,procps,mariadb-server bookworm "$cache/base.tar" "$(vkr_mirror)"
+    --include=systemd,systemd-sysv,dbus,procps,mariadb-server,prometheus-node-exporter,curl bookworm "$cache/base.tar" "$(vkr_mirror)"
   # The image is cached in the build tree while the command that made it holds.
   if [ ! -f "$cache/base.tar" ] || [ "$(cat "$cache/base.cmd" 2>/dev/null)" != "$*" ]; then
     rm -f "$cache/base.tar" "$cache/base.cmd"
