@@ -6,7 +6,9 @@
 # account in its directory; comes back after kill -9 and after the database
 # server went away; logs to the journal; meets the security target; and that
 # removing, purging and installing the package again keeps every record, list
-# and row. Powers the container off however it ends; keeps it on disk, and its
+# and row. With prometheus-node-exporter beside it, the status tool's timer
+# publishes the counter's metrics through node_exporter's own endpoint, with
+# the database's values, and promtool finds nothing wrong in them. Powers the container off however it ends; keeps it on disk, and its
 # journal, only when a check failed.
 #
 #   scripts/service-test.sh amd64|armhf
@@ -68,6 +70,8 @@ restarts() { prop NRestarts; }
 # ---- install ----
 vkr_in apt-get install -y -q "$deb" >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt install failed"; }
 vkr_in systemctl is-enabled -q viduzevazVKR || vkr_fail "service not enabled"
+vkr_in systemctl is-enabled -q viduzevazVKR-status.timer || vkr_fail "metrics timer not enabled"
+vkr_in systemctl is-active -q viduzevazVKR-status.timer || vkr_fail "metrics timer not started"
 vkr_in getent passwd "$user" >/dev/null || vkr_fail "account $user not created"
 for d in "$cons" "$ftp"; do
   [ "$(vkr_in stat -c %U "$d")" = "$user" ] || vkr_fail "$d not created for $user"
@@ -162,6 +166,47 @@ if vkr_in test -x /usr/bin/viduzevazVKR-status; then
   say "$out"
 fi
 
+# ---- the metrics through node_exporter: a few passages of the last hour, then
+# node_exporter's endpoint serves what the database holds once the timer ran ----
+ensure_packages curl
+promtool=$PWD/build-service/promtool/usr/bin/promtool
+if [ ! -x "$promtool" ]; then
+  # promtool alone, from Debian's prometheus package, without installing its server.
+  rm -rf build-service/promtool && mkdir -p build-service/promtool
+  (cd build-service/promtool && apt-get download -q -o APT::Sandbox::User=root prometheus >/dev/null && dpkg-deb -x prometheus_*.deb .) \
+    || vkr_fail "promtool from the prometheus package"
+fi
+sql "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA)
+  select 1 + (seq < 2), 100, 2, 150, '', now() - interval 20 minute + interval seq minute from seq_0_to_4"
+vkr_wait $((120 * slow)) "the last hour's passages published" unpublished
+scrape() { vkr_in curl -sf http://localhost:9100/metrics; }
+metric() { scrape | sed -n "s/^$1 //p"; }
+expected() {
+  echo "vkr_records_unsent $(sql "select count(*) from amostras where ENVIADO = 0")"
+  for l in 1 2; do
+    echo "vkr_lane_passages_last_hour{lane=\"$l\"} $(sql "select count(*) from passagens
+      where NR_PISTA = $l and DATAHORA >= now() - interval 1 hour and DATAHORA <= now()")"
+  done
+}
+served() { scrape | grep -E '^vkr_(records_unsent|lane_passages_last_hour)[ {]' | sort | cmp -s - "$W/expected.txt"; }
+expected | sort >"$W/expected.txt"
+grep -q 'lane="1"} 3$' "$W/expected.txt" && grep -q 'lane="2"} 2$' "$W/expected.txt" \
+  || { cat "$W/expected.txt" >&2; vkr_fail "the last hour's passages are not in the database"; }
+vkr_wait $((150 * slow)) "node_exporter serving the database's values ($(tr '\n' ' ' <"$W/expected.txt"))" served
+[ "$(vkr_in systemctl show -P Result viduzevazVKR-status.service)" = success ] || vkr_fail "the metrics service failed"
+[ "$(vkr_in systemctl show -P LastTriggerUSecMonotonic viduzevazVKR-status.timer)" != 0 ] || vkr_fail "the timer never ran"
+[ "$(metric vkr_up)" = 1 ] && [ "$(metric vkr_program_running)" = 1 ] \
+  || vkr_fail "vkr_up $(metric vkr_up), vkr_program_running $(metric vkr_program_running): expected 1 and 1"
+prom=/var/lib/prometheus/node-exporter/viduzevazvkr.prom
+vkr_in cat "$prom" >"$W/metrics.prom"
+out=$("$promtool" check metrics <"$W/metrics.prom" 2>&1) || vkr_fail "promtool check metrics: $out"
+[ -z "$out" ] || vkr_fail "promtool check metrics: $out"
+vkr_in systemd-analyze security --no-pager viduzevazVKR-status.service >"$W/security-status.txt" 2>&1 || true
+sscore=$(sed -n 's/.*Overall exposure level for viduzevazVKR-status.service: \([0-9.]*\).*/\1/p' "$W/security-status.txt")
+awk -v s="${sscore:-99}" -v t="$SECURITY_TARGET" 'BEGIN { exit !(s <= t) }' \
+  || { grep '✗' "$W/security-status.txt" >&2; vkr_fail "metrics service exposure ${sscore:-?} above $SECURITY_TARGET"; }
+say "node_exporter serves $(tr '\n' ' ' <"$W/expected.txt")as the database holds; promtool: no problem; metrics service exposure $sscore"
+
 # ---- remove, purge, install again: the counter's data stays ----
 nr=$(restarts)
 snapshot() {
@@ -172,6 +217,8 @@ snapshot() {
 snapshot >"$W/before.txt"
 vkr_in apt-get remove -y -q viduzevazvkr >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt remove failed"; }
 vkr_in systemctl is-active -q viduzevazVKR && vkr_fail "service still active after remove"
+vkr_in systemctl is-active -q viduzevazVKR-status.timer && vkr_fail "metrics timer still active after remove"
+vkr_in test -e "$prom" && vkr_fail "the metrics file outlived the package"
 vkr_in pgrep -x viduzevazVKR >/dev/null && vkr_fail "program still running after remove"
 snapshot | cmp -s - "$W/before.txt" || vkr_fail "remove changed the data"
 vkr_in apt-get purge -y -q viduzevazvkr >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt purge failed"; }
@@ -179,7 +226,8 @@ snapshot | cmp -s - "$W/before.txt" || vkr_fail "purge changed the data"
 vkr_in getent passwd "$user" >/dev/null || vkr_fail "purge removed the account"
 vkr_in apt-get install -y -q "$deb" >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt install again failed"; }
 vkr_wait $((60 * slow)) "the service after reinstalling" vkr_in systemctl is-active -q viduzevazVKR
+vkr_in systemctl is-active -q viduzevazVKR-status.timer || vkr_fail "metrics timer not active after reinstalling"
 snapshot | cmp -s - "$W/before.txt" || vkr_fail "reinstalling changed the data"
 say "removed, purged, installed again: $(sed -n '/\.txt$/p' "$W/before.txt" | wc -l) files and every row kept"
 
-say "PASS: $(records) records published; NRestarts $nr ($((nk - n0)) after kill -9, $((nr - n1)) without the database); security $score; $(($(date +%s) - t0))s"
+say "PASS: $(records) records published; NRestarts $nr ($((nk - n0)) after kill -9, $((nr - n1)) without the database); security $score, metrics service $sscore; $(($(date +%s) - t0))s"
