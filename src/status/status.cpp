@@ -40,13 +40,14 @@ void falhaBanco(const char *mensagem) {
 void ajuda() {
   const Limites d;
   std::printf(
-      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD] [opcoes]\n"
+      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD] [--dia AAAA-MM-DD] [opcoes]\n"
       "\n"
       "Estado do contador VKR, so de leitura: nenhuma linha e nenhum arquivo e alterado.\n"
       "\n"
       "Modos:\n"
       "  (nenhum)              relatorio: configuracao, pendencias, registros, listas de\n"
-      "                        imagens, pistas e arquivos; sai com 0 (2: banco inacessivel)\n"
+      "                        imagens, pistas, saude dos detectores, arquivos, relogio e\n"
+      "                        banco de dados; sai com 0 (2: banco inacessivel)\n"
       "  --check               uma linha para a monitoracao (Nagios, Icinga, Zabbix);\n"
       "                        sai com 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
       "  --audit AAAA-MM-DD    reconta cada registro do dia a partir das passagens\n"
@@ -61,11 +62,38 @@ void ajuda() {
       "  --queued-warning MIN  lista de imagens na fila ha mais de MIN (padrao %d)\n"
       "  --silent-minutes MIN  pista sem passagens ha MIN... (padrao %d)\n"
       "  --silent-others N     ...enquanto as outras contaram N ou mais (padrao %d)\n"
-      "  --disk-warning PCT    espaco livre abaixo de PCT %% (padrao %d)\n"
+      "  --disk-warning PCT    espaco livre abaixo de PCT %% (padrao %d)\n",
+      d.atrasoCritico, d.registroAviso, d.listaAviso, d.silencioMin, d.silencioOutras,
+      d.discoAviso);
+  std::printf(
+      "\n"
+      "Saude dos detectores (relatorio e --check), o primeiro estado que falha por pista:\n"
+      "  --dia AAAA-MM-DD      o dia julgado (padrao: ontem)\n"
+      "  parada                --zero-hours N horas inteiras seguidas entre 05:00 e 22:00\n"
+      "                        sem passagens (padrao %d) enquanto as outras pistas contaram\n"
+      "                        --zero-others N ou mais em cada hora (padrao %d)\n"
+      "  valor constante       --constant-run N passagens seguidas com o mesmo TVEL e o\n"
+      "                        mesmo TOCUP (padrao %d)\n"
+      "  fora da faixa         mais de --implausible-pct PCT %% (padrao %d) das contadas acima\n"
+      "                        de --max-speed KMH (padrao %d) ou de --max-length CM (padrao %d)\n"
+      "  leituras invalidas    mais de --invalid-pct PCT %% das passagens nao contadas\n"
+      "                        (padrao %d)\n"
+      "  noite maior que dia   mais passagens das 01:00 as 01:59 que das 13:00 as 13:59, e\n"
+      "                        pelo menos --night-min N (padrao %d)\n"
+      "  volume anormal        total do dia a mais de --volume-pct PCT %% (padrao %d) da\n"
+      "                        mediana do mesmo dia da semana nas 4 semanas anteriores, com\n"
+      "                        pelo menos --volume-weeks N delas com passagens (padrao %d)\n"
+      "\n"
+      "Relogio e banco de dados (relatorio e --check):\n"
+      "  --future-minutes MIN  passagem com data futura: mais de MIN a frente do relogio\n"
+      "                        (padrao %d)\n"
+      "  --clock-warning       relogio nao sincronizado tambem e um aviso (WARNING)\n"
+      "  --disk-days N         disco do banco cheio em menos de N dias (padrao %d)\n"
       "\n"
       "Diretorios: %s (registros), %s (listas de imagens).\n",
-      d.atrasoCritico, d.registroAviso, d.listaAviso, d.silencioMin, d.silencioOutras,
-      d.discoAviso, VKR_CONS_DIR, VKR_FTP_DIR);
+      d.paradaHoras, d.paradaOutras, d.sequenciaConstante, d.foraFaixaPct, d.velocidadeMax,
+      d.comprimentoMax, d.invalidasPct, d.noiteMin, d.volumePct, d.volumeSemanas, d.futuroMin,
+      d.discoDias, VKR_CONS_DIR, VKR_FTP_DIR);
 }
 
 bool inteiro(const char *s, int &v) {
@@ -112,6 +140,7 @@ std::string duracao(long long s) {
 int runStatus(int argc, char **argv) {
   Limites lim;
   const char *dia = nullptr;
+  const char *diaSaude = nullptr; // the day health's day; yesterday when not given
   int modos = 0;
   std::string erro;
   // A bad option must still answer in the check's own format.
@@ -119,7 +148,7 @@ int runStatus(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--check") == 0) pedeVerificacao = true;
 
-  enum { O_CHECK = 256, O_AUDIT, O_LIMITE };
+  enum { O_CHECK = 256, O_AUDIT, O_DIA, O_RELOGIO, O_LIMITE };
   static const struct {
     const char *nome;
     int Limites::*campo;
@@ -128,12 +157,21 @@ int runStatus(int argc, char **argv) {
       {"unsent-warning", &Limites::registroAviso}, {"queued-warning", &Limites::listaAviso},
       {"silent-minutes", &Limites::silencioMin},   {"silent-others", &Limites::silencioOutras},
       {"disk-warning", &Limites::discoAviso},
+      {"zero-hours", &Limites::paradaHoras},       {"zero-others", &Limites::paradaOutras},
+      {"constant-run", &Limites::sequenciaConstante},
+      {"implausible-pct", &Limites::foraFaixaPct}, {"max-speed", &Limites::velocidadeMax},
+      {"max-length", &Limites::comprimentoMax},    {"invalid-pct", &Limites::invalidasPct},
+      {"night-min", &Limites::noiteMin},           {"volume-pct", &Limites::volumePct},
+      {"volume-weeks", &Limites::volumeSemanas},   {"future-minutes", &Limites::futuroMin},
+      {"disk-days", &Limites::discoDias},
   };
   const int nLimites = static_cast<int>(sizeof LIMITES / sizeof LIMITES[0]);
   std::vector<struct option> opcoes = {
       {"help", no_argument, nullptr, 'h'},
       {"check", no_argument, nullptr, O_CHECK},
       {"audit", required_argument, nullptr, O_AUDIT},
+      {"dia", required_argument, nullptr, O_DIA},
+      {"clock-warning", no_argument, nullptr, O_RELOGIO},
   };
   for (int k = 0; k < nLimites; ++k)
     opcoes.push_back({LIMITES[k].nome, required_argument, nullptr, O_LIMITE + k});
@@ -154,6 +192,12 @@ int runStatus(int argc, char **argv) {
       g_modo = AUDITORIA;
       ++modos;
       dia = optarg;
+    } else if (c == O_DIA) {
+      diaSaude = optarg;
+      if (!diaValido(optarg))
+        erro = "data invalida para --dia: '" + std::string(optarg) + "' (use AAAA-MM-DD)";
+    } else if (c == O_RELOGIO) {
+      lim.relogioAviso = true;
     } else if (c >= O_LIMITE && c < O_LIMITE + nLimites) {
       if (!inteiro(optarg, lim.*LIMITES[c - O_LIMITE].campo))
         erro = std::string("valor invalido para --") + LIMITES[c - O_LIMITE].nome;
@@ -171,6 +215,8 @@ int runStatus(int argc, char **argv) {
   }
   if (erro.empty() && optind < argc) erro = "opcao desconhecida: " + std::string(argv[optind]);
   if (modos > 1) erro = "use um so modo (--check ou --audit)";
+  if (erro.empty() && diaSaude && g_modo == AUDITORIA)
+    erro = "--dia vale para o relatorio e --check; --audit leva o seu proprio dia";
   if (!erro.empty()) {
     if (pedeVerificacao) {
       std::printf("VKR UNKNOWN - %s (veja --help)\n", erro.c_str());
@@ -183,6 +229,7 @@ int runStatus(int argc, char **argv) {
   setDbFailureHook(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(dia);
   Fatos f{};
+  if (diaSaude) f.saude.dia = diaSaude;
   leFatos(f, lim, g_modo == RELATORIO);
   if (g_modo == VERIFICACAO) return imprimeVerificacao(f, lim);
   imprimeRelatorio(f, lim);
