@@ -38,6 +38,8 @@ grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR' "$unit" || fail "ExecStart does
 grep -qx "WorkingDirectory=$cons" "$unit" || fail "WorkingDirectory is not $cons"
 grep -qx "User=$user" "$unit" || fail "User is not $user"
 grep -q '^LoadCredential=\|^SetCredential=' "$unit" && fail "unit credentials do not work on the emulated board"
+grep -qx 'After=time-sync.target' "$unit" || fail "the unit does not start after time-sync.target"
+grep -q '^Wants=.*time-sync\|^Requires=.*time-sync' "$unit" && fail "the unit pulls time-sync.target in"
 sunit=$stage/usr/local/lib/systemd/system/viduzevazVKR-status.service
 grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR-status --prometheus /var/lib/prometheus/node-exporter/viduzevazvkr.prom' "$sunit" \
   || fail "the metrics service's ExecStart does not follow the prefix"

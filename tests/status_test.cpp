@@ -331,9 +331,9 @@ TEST_F(StatusTest, PerfdataCarriesTheRangesInForce) {
     std::string perf; // from the disk's thresholds on
   } cases[] = {
       // Free disk warns below: "10:", not "10" (which would warn above 10 %).
-      {{}, "%;10:;;0;100 'espera_registro'=3900s;3600;;0 'espera_lista'=0s;3600;;0\n"},
+      {{}, "%;10:;;0;100 'espera_registro'=3900s;3600;;0 'espera_lista'=0s;3600;;0 "},
       {{"--disk-warning", "5", "--unsent-warning", "10:90", "--queued-warning", "@0.5:1"},
-       "%;5:;;0;100 'espera_registro'=3900s;600:5400;;0 'espera_lista'=0s;@30:60;;0\n"},
+       "%;5:;;0;100 'espera_registro'=3900s;600:5400;;0 'espera_lista'=0s;@30:60;;0 "},
   };
   for (const Case &c : cases) {
     std::vector<std::string> args = {"--check", "--no-service-check"};
@@ -342,7 +342,7 @@ TEST_F(StatusTest, PerfdataCarriesTheRangesInForce) {
     const size_t p = r.out.find("'disco_livre'=");
     ASSERT_NE(p, std::string::npos) << r.out;
     const size_t pct = r.out.find('%', p);
-    EXPECT_EQ(r.out.substr(pct), c.perf) << r.out;
+    EXPECT_EQ(r.out.substr(pct, c.perf.size()), c.perf) << r.out;
   }
 }
 

@@ -95,6 +95,8 @@ bool leArquivo(const std::string &path, std::string &conteudo) {
   return true;
 }
 
+} // namespace
+
 bool diaValido(const char *dia) {
   int a, m, d;
   char resto;
@@ -103,8 +105,6 @@ bool diaValido(const char *dia) {
   const time_t t = horaDe(std::string(dia) + " 12:00:00");
   return t >= 0 && textoHora(t).compare(0, 10, dia) == 0;
 }
-
-} // namespace
 
 int auditoria(const char *dia) {
   if (!diaValido(dia)) {

@@ -45,6 +45,7 @@ int imprimeVerificacao(const Fatos &f, const Limites &lim) {
           textoLimiar(escalaLimiar(lim.registroAviso, 60)) + ";;0" +
           " 'espera_lista'=" + n(f.listasFila ? f.listaIdadeS : 0) + "s;" +
           textoLimiar(escalaLimiar(lim.listaAviso, 60)) + ";;0";
+  perf += perfSaude(f, lim);
   std::printf("VKR %s - %s | %s\n", NOMES[estado], resumo.c_str(), perf.c_str());
   return estado;
 }

@@ -82,6 +82,7 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
                    fmt("pista %d sem passagens ha %d min enquanto as outras contaram %lld: "
                        "detector provavelmente parado",
                        i + 1, lim.silencioMin, total)});
+  problemasSaude(f, lim, v);
 
   if (f.arquivosLidos && f.semArquivoNaoEnviados)
     v.push_back({AVISO, S_ARQUIVOS,

@@ -43,14 +43,16 @@ void falhaBanco(const char *mensagem) {
 void ajuda() {
   const Limites d;
   std::printf(
-      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD | --prometheus [ARQUIVO]] [opcoes]\n"
+      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD | --prometheus [ARQUIVO]]\n"
+      "                         [--dia AAAA-MM-DD] [opcoes]\n"
       "\n"
       "Estado do contador VKR, so de leitura: nenhuma linha e nenhum arquivo do contador e\n"
       "alterado.\n"
       "\n"
       "Modos:\n"
       "  (nenhum)              relatorio: configuracao, pendencias, registros, listas de\n"
-      "                        imagens, pistas e arquivos; sai com 0 (2: banco inacessivel)\n"
+      "                        imagens, pistas, saude dos detectores, arquivos, relogio e\n"
+      "                        banco de dados; sai com 0 (2: banco inacessivel)\n"
       "  --check               uma linha para a monitoracao (Nagios, Icinga, Zabbix);\n"
       "                        sai com 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
       "  --audit AAAA-MM-DD    reconta cada registro do dia a partir das passagens\n"
@@ -75,11 +77,43 @@ void ajuda() {
       "  --disk-warning PCT    espaco livre abaixo de PCT %% (padrao %s)\n"
       "  --silent-minutes MIN  pista sem passagens ha MIN... (padrao %d)\n"
       "  --silent-others N     ...enquanto as outras contaram N ou mais (padrao %d)\n"
-      "\n"
-      "Diretorios: %s (registros), %s (listas de imagens).\n",
+      "\n",
       textoLimiar(d.atrasoCritico).c_str(), textoLimiar(d.registroAviso).c_str(),
       textoLimiar(d.listaAviso).c_str(), textoLimiar(d.discoAviso).c_str(), d.silencioMin,
-      d.silencioOutras, VKR_CONS_DIR, VKR_FTP_DIR);
+      d.silencioOutras);
+  std::printf(
+      "Saude dos detectores (relatorio, --check e --prometheus), o primeiro estado que falha\n"
+      "por pista:\n"
+      "  --dia AAAA-MM-DD      o dia julgado (padrao: ontem)\n"
+      "  parada                --zero-hours N horas inteiras seguidas entre 05:00 e 22:00\n"
+      "                        sem passagens (padrao %d) enquanto as outras pistas contaram\n"
+      "                        --zero-others N ou mais em cada hora (padrao %d)\n"
+      "  valor constante       --constant-run N passagens seguidas com o mesmo TVEL e o\n"
+      "                        mesmo TOCUP (padrao %d)\n"
+      "  fora da faixa         mais de --implausible-pct PCT %% (padrao %s) das contadas\n"
+      "                        acima de --max-speed KMH (padrao %d) ou de --max-length CM\n"
+      "                        (padrao %d)\n"
+      "  leituras invalidas    mais de --invalid-pct PCT %% das passagens nao contadas\n"
+      "                        (padrao %s)\n"
+      "  noite maior que dia   mais passagens das 01:00 as 01:59 que das 13:00 as 13:59, e\n"
+      "                        pelo menos --night-min N (padrao %d)\n"
+      "  volume anormal        total do dia a mais de --volume-pct PCT %% (padrao %s) da\n"
+      "                        mediana do mesmo dia da semana nas 4 semanas anteriores, com\n"
+      "                        pelo menos --volume-weeks N delas com passagens (padrao %d)\n"
+      "  (--implausible-pct, --invalid-pct e --volume-pct aceitam faixas como os limites)\n"
+      "\n"
+      "Relogio e banco de dados (relatorio, --check e --prometheus):\n"
+      "  --future-minutes MIN  passagem com data futura: mais de MIN a frente do relogio\n"
+      "                        (padrao %d)\n"
+      "  --clock-warning       relogio nao sincronizado tambem e um aviso (WARNING)\n"
+      "  --disk-days N         disco do banco cheio em menos de N dias (padrao %s; aceita\n"
+      "                        faixas)\n"
+      "\n"
+      "Diretorios: %s (registros), %s (listas de imagens).\n",
+      d.paradaHoras, d.paradaOutras, d.sequenciaConstante, textoLimiar(d.foraFaixaPct).c_str(),
+      d.velocidadeMax, d.comprimentoMax, textoLimiar(d.invalidasPct).c_str(), d.noiteMin,
+      textoLimiar(d.volumePct).c_str(), d.volumeSemanas, d.futuroMin,
+      textoLimiar(d.discoDias).c_str(), VKR_CONS_DIR, VKR_FTP_DIR);
 }
 
 bool inteiro(const char *s, int &v) {
@@ -126,6 +160,7 @@ std::string duracao(long long s) {
 int runStatus(int argc, char **argv) {
   Limites lim;
   const char *dia = nullptr;
+  const char *diaSaude = nullptr; // the day health's day; yesterday when not given
   int modos = 0;
   std::string erro;
   // A bad option must still answer in the check's own format.
@@ -133,7 +168,8 @@ int runStatus(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--check") == 0) pedeVerificacao = true;
 
-  enum { O_CHECK = 256, O_AUDIT, O_PROMETHEUS, O_SEM_SERVICO, O_LIMITE, O_FAIXA = O_LIMITE + 64 };
+  enum { O_CHECK = 256, O_AUDIT, O_PROMETHEUS, O_SEM_SERVICO, O_DIA, O_RELOGIO, O_LIMITE,
+         O_FAIXA = O_LIMITE + 64 };
   // Rule parameters: whole numbers.
   static const struct {
     const char *nome;
@@ -141,6 +177,14 @@ int runStatus(int argc, char **argv) {
   } LIMITES[] = {
       {"silent-minutes", &Limites::silencioMin},
       {"silent-others", &Limites::silencioOutras},
+      {"zero-hours", &Limites::paradaHoras},
+      {"zero-others", &Limites::paradaOutras},
+      {"constant-run", &Limites::sequenciaConstante},
+      {"max-speed", &Limites::velocidadeMax},
+      {"max-length", &Limites::comprimentoMax},
+      {"night-min", &Limites::noiteMin},
+      {"volume-weeks", &Limites::volumeSemanas},
+      {"future-minutes", &Limites::futuroMin},
   };
   // Thresholds on one figure: ranges. minimo: the figure warns when it falls,
   // so a plain number keeps its meaning "below".
@@ -154,6 +198,10 @@ int runStatus(int argc, char **argv) {
       {"unsent-warning", &Limites::registroAviso, false},
       {"queued-warning", &Limites::listaAviso, false},
       {"disk-warning", &Limites::discoAviso, true},
+      {"implausible-pct", &Limites::foraFaixaPct, false},
+      {"invalid-pct", &Limites::invalidasPct, false},
+      {"volume-pct", &Limites::volumePct, false},
+      {"disk-days", &Limites::discoDias, true},
   };
   const int nLimites = static_cast<int>(sizeof LIMITES / sizeof LIMITES[0]);
   const int nFaixas = static_cast<int>(sizeof FAIXAS / sizeof FAIXAS[0]);
@@ -163,6 +211,8 @@ int runStatus(int argc, char **argv) {
       {"audit", required_argument, nullptr, O_AUDIT},
       {"prometheus", optional_argument, nullptr, O_PROMETHEUS},
       {"no-service-check", no_argument, nullptr, O_SEM_SERVICO},
+      {"dia", required_argument, nullptr, O_DIA},
+      {"clock-warning", no_argument, nullptr, O_RELOGIO},
   };
   for (int k = 0; k < nLimites; ++k)
     opcoes.push_back({LIMITES[k].nome, required_argument, nullptr, O_LIMITE + k});
@@ -193,6 +243,12 @@ int runStatus(int argc, char **argv) {
       arquivo = optarg;
     } else if (c == O_SEM_SERVICO) {
       verificaPrograma = false;
+    } else if (c == O_DIA) {
+      diaSaude = optarg;
+      if (!diaValido(optarg))
+        erro = "data invalida para --dia: '" + std::string(optarg) + "' (use AAAA-MM-DD)";
+    } else if (c == O_RELOGIO) {
+      lim.relogioAviso = true;
     } else if (c >= O_LIMITE && c < O_LIMITE + nLimites) {
       if (!inteiro(optarg, lim.*LIMITES[c - O_LIMITE].campo))
         erro = std::string("valor invalido para --") + LIMITES[c - O_LIMITE].nome;
@@ -219,6 +275,8 @@ int runStatus(int argc, char **argv) {
     arquivo = argv[optind++];
   if (erro.empty() && optind < argc) erro = "opcao desconhecida: " + std::string(argv[optind]);
   if (modos > 1) erro = "use um so modo (--check, --audit ou --prometheus)";
+  if (erro.empty() && diaSaude && g_modo == AUDITORIA)
+    erro = "--dia vale para o relatorio, --check e --prometheus; --audit leva o seu proprio dia";
   if (!erro.empty()) {
     if (pedeVerificacao) {
       std::printf("VKR UNKNOWN - %s (veja --help)\n", erro.c_str());
@@ -234,6 +292,7 @@ int runStatus(int argc, char **argv) {
   setDbFailureHook(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(dia);
   Fatos f{};
+  if (diaSaude) f.saude.dia = diaSaude;
   leFatos(f, lim, g_modo == RELATORIO);
   if (verificaPrograma) leExecucao(f);
   if (g_modo == VERIFICACAO) return imprimeVerificacao(f, lim);
