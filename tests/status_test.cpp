@@ -556,11 +556,27 @@ std::string entries(const std::string &dir) {
   return s;
 }
 
-// The metrics without the free disk, which is the build machine's.
-std::string semDisco(const std::string &s) {
-  const size_t p = s.find("\nvkr_disk_free_ratio ");
-  if (p == std::string::npos) return s;
-  return s.substr(0, p + 1) + s.substr(s.find('\n', p + 1) + 1);
+// The metrics without the values of the build machine: its free disk and its
+// clock's synchronization.
+std::string semHost(std::string s) {
+  for (const char *nome : {"\nvkr_disk_free_ratio ", "\nvkr_clock_synchronized "}) {
+    const size_t p = s.find(nome);
+    if (p != std::string::npos) s.erase(p + 1, s.find('\n', p + 1) - p);
+  }
+  return s;
+}
+
+// The day health lines of lanes 1 to n, each in state estado[lane - 1].
+std::string saude(const std::vector<std::string> &estado) {
+  static const char *const NOMES[] = {"ok", "parada", "valor constante", "fora da faixa",
+                                      "leituras invalidas", "noite maior que dia",
+                                      "volume anormal"};
+  std::string s;
+  for (size_t p = 1; p <= estado.size(); ++p)
+    for (const char *n : NOMES)
+      s += "vkr_lane_health{lane=\"" + std::to_string(p) + "\",state=\"" + n + "\"} " +
+           (estado[p - 1] == n ? "1" : "0") + "\n";
+  return s;
 }
 
 struct PrometheusTest : StatusTest {
@@ -580,6 +596,11 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
   passagens(1, 5, "2025-03-14 09:40:00", 60, 1);
   passagens(2, 3, "2025-03-14 10:01:00", 60, 1);
   passagens(3, 4, "2025-03-14 08:00:00", 60, 1); // lane 3: nothing in the last hour
+  // Yesterday, lane 2: 2 of its 12 passages not counted; and one passage 10 min ahead.
+  passagens(2, 10, "2025-03-13 12:00:00", 60, 1);
+  addPassagem(2, 0, 2, 150, "", "2025-03-13 13:00:00", 1);
+  addPassagem(2, 100, 2, 0, "", "2025-03-13 13:01:00", 1);
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:30:00");
   sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values"
       " ('250314090000.txt', '2025-03-14 09:00:00', 1), ('250314091500.txt', '2025-03-14 09:15:00', 0);"
       "insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values"
@@ -595,7 +616,9 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
   EXPECT_EQ(r.out, "");
   const std::string m = readFile(file);
   EXPECT_NE(m.find("\nvkr_disk_free_ratio 0."), std::string::npos) << m;
-  EXPECT_EQ(semDisco(m),
+  EXPECT_TRUE(m.find("\nvkr_clock_synchronized 0\n") != std::string::npos ||
+              m.find("\nvkr_clock_synchronized 1\n") != std::string::npos) << m;
+  EXPECT_EQ(semHost(m),
             "# HELP vkr_up 1 quando o banco de dados respondeu e a configuracao foi lida; com 0 "
             "nenhuma outra metrica e escrita\n"
             "# TYPE vkr_up gauge\n"
@@ -606,7 +629,7 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
             "vkr_config_ok 1\n"
             "# HELP vkr_problems Problemas que viduzevazVKR-status --check aponta, por gravidade\n"
             "# TYPE vkr_problems gauge\n"
-            "vkr_problems{severity=\"warning\"} 3\n"
+            "vkr_problems{severity=\"warning\"} 5\n"
             "vkr_problems{severity=\"critical\"} 0\n"
             "# HELP vkr_lag_seconds Atraso da consolidacao: o relogio menos a passagem pendente "
             "mais antiga de um intervalo encerrado; 0 sem nenhuma\n"
@@ -614,7 +637,7 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
             "vkr_lag_seconds 2940\n"
             "# HELP vkr_pending_passages Passagens ainda nao consolidadas\n"
             "# TYPE vkr_pending_passages gauge\n"
-            "vkr_pending_passages 2\n"
+            "vkr_pending_passages 3\n"
             "# HELP vkr_ended_intervals_waiting Intervalos encerrados com passagens por consolidar\n"
             "# TYPE vkr_ended_intervals_waiting gauge\n"
             "vkr_ended_intervals_waiting 1\n"
@@ -648,6 +671,17 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
                 "vkr_lane_passages_last_hour{lane=\"1\"} 7\n"
                 "vkr_lane_passages_last_hour{lane=\"2\"} 3\n"
                 "vkr_lane_passages_last_hour{lane=\"3\"} 0\n"
+                "# HELP vkr_lane_health Saude da pista no dia julgado (ontem, ou --dia): 1 no seu "
+                "estado, o primeiro que falha, ou ok\n"
+                "# TYPE vkr_lane_health gauge\n" +
+                saude({"ok", "leituras invalidas", "ok"}) +
+                "# HELP vkr_future_passages Passagens com data futura, alem do limite a frente do "
+                "relogio: o programa as deixa esperando\n"
+                "# TYPE vkr_future_passages gauge\n"
+                "vkr_future_passages 1\n"
+                "# HELP vkr_clock_synchronized 1 quando o kernel diz que o relogio esta "
+                "sincronizado\n"
+                "# TYPE vkr_clock_synchronized gauge\n"
                 "# HELP vkr_disk_free_ratio Fracao livre do sistema de arquivos do diretorio dos "
                 "registros (0 a 1)\n"
                 "# TYPE vkr_disk_free_ratio gauge\n");
@@ -656,7 +690,7 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
   // Standard output gets the same; the program's state, when asked, comes first.
   ::Run out = runStatusTool(NOW, {"--prometheus", "--no-service-check"});
   EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(semDisco(out.out), semDisco(m));
+  EXPECT_EQ(semHost(out.out), semHost(m));
   ::Run asked = runStatusTool(NOW, {"--prometheus"});
   EXPECT_NE(asked.out.find("vkr_config_ok 1\n"
                            "# HELP vkr_program_running 1 quando o viduzevazVKR esta rodando (o "
@@ -665,6 +699,38 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
                            "vkr_program_running 0\n"),
             std::string::npos) << asked.out;
   EXPECT_NE(asked.out.find("vkr_problems{severity=\"critical\"} 1\n"), std::string::npos);
+}
+
+TEST_F(PrometheusTest, DayHealthWorkedOutOncePerDay) {
+  const std::string file = PROM_DIR + "vkr.prom";
+  auto health = [&](const char *at, std::vector<std::string> args) {
+    args.push_back("--no-service-check");
+    ::Run r = runStatusTool(at, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string m = args[1] == file ? readFile(file) : r.out;
+    const size_t a = m.find("vkr_lane_health{"), b = m.find("# HELP vkr_future_passages");
+    return a == std::string::npos || b == std::string::npos ? m : m.substr(a, b - a);
+  };
+  // Yesterday clean: the first run of the day judges it, and keeps it beside the file.
+  EXPECT_EQ(health(NOW, {"--prometheus", file}), saude({"ok", "ok"}));
+  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\nvkr.prom.day-health\n");
+  // Half of lane 2's passages of yesterday turn out not counted; the day is not judged again...
+  passagens(2, 2, "2025-03-13 12:00:00", 60, 1);
+  addPassagem(2, 0, 2, 150, "", "2025-03-13 13:00:00", 1);
+  addPassagem(2, 0, 2, 150, "", "2025-03-13 13:01:00", 1);
+  EXPECT_EQ(health("2025-03-14 10:21:00", {"--prometheus", file}), saude({"ok", "ok"}));
+  // ...unless asked on standard output (no cache there), with other thresholds, or for another day.
+  EXPECT_EQ(health(NOW, {"--prometheus"}), saude({"ok", "leituras invalidas"}));
+  EXPECT_EQ(health(NOW, {"--prometheus", file, "--invalid-pct", "60"}), saude({"ok", "ok"}));
+  EXPECT_EQ(health(NOW, {"--prometheus", file, "--invalid-pct", "40"}),
+            saude({"ok", "leituras invalidas"}));
+  EXPECT_EQ(health("2025-03-16 10:20:00", {"--prometheus", file}), saude({"ok", "ok"}));
+  // A day is kept only once it has been over for a quarter of an hour.
+  sql("update passagens set DATAHORA = DATAHORA + interval 1 day");
+  EXPECT_EQ(health("2025-03-15 00:10:00", {"--prometheus", file}), saude({"ok", "leituras invalidas"}));
+  sql("update passagens set TVEL = 100");
+  EXPECT_EQ(health("2025-03-15 00:11:00", {"--prometheus", file}), saude({"ok", "ok"}));
+  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\nvkr.prom.day-health\n");
 }
 
 TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {
@@ -697,7 +763,7 @@ TEST_F(PrometheusTest, AReaderNeverSeesAPartialFile) {
   const std::string file = PROM_DIR + "vkr.prom";
   ::Run first = runStatusTool(NOW, {"--prometheus", file, "--no-service-check"});
   ASSERT_EQ(first.status, 0) << first.err;
-  const std::string whole = semDisco(readFile(file));
+  const std::string whole = semHost(readFile(file));
   ASSERT_NE(whole.find("# TYPE vkr_disk_free_ratio gauge\n"), std::string::npos);
 
   std::atomic<bool> done{false};
@@ -707,7 +773,7 @@ TEST_F(PrometheusTest, AReaderNeverSeesAPartialFile) {
     while (!done) {
       const std::string m = readFile(file);
       ++reads;
-      if (semDisco(m) != whole && partial++ == 0) seen = m;
+      if (semHost(m) != whole && partial++ == 0) seen = m;
     }
   });
   int runs = 0;
@@ -718,5 +784,5 @@ TEST_F(PrometheusTest, AReaderNeverSeesAPartialFile) {
   EXPECT_EQ(runs, 40);
   EXPECT_GT(reads.load(), runs);
   EXPECT_EQ(partial.load(), 0) << "of " << reads.load() << " reads, e.g.:\n" << seen;
-  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\n");
+  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\nvkr.prom.day-health\n");
 }

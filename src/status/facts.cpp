@@ -183,7 +183,7 @@ void leDisco(Fatos &f) {
 
 } // namespace
 
-void leFatos(Fatos &f, const Limites &lim, bool arquivos) {
+void leFatos(Fatos &f, const Limites &lim, bool arquivos, bool saude) {
   getRelOlimex(f.agora);
   f.agoraT = horaDe(f.agora);
   f.consLegivel = legivel(CONS_DIR);
@@ -195,5 +195,5 @@ void leFatos(Fatos &f, const Limites &lim, bool arquivos) {
   lePistas(f, lim);
   if (arquivos) leArquivos(f);
   leDisco(f);
-  leSaude(f, lim);
+  if (saude) leSaude(f, lim);
 }

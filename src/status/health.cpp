@@ -133,7 +133,7 @@ void leRelogio(Fatos &f, const Limites &lim) {
   b.relogioSincronizado = estado == -1 ? -1 : (estado == TIME_ERROR || (tx.status & STA_UNSYNC)) ? 0 : 1;
 }
 
-void leBanco(Fatos &f) {
+void leBanco(Fatos &f, bool semana) {
   Placa &b = f.placa;
   // The index whose first two columns are consol and DATAHORA, by name.
   std::string nome, primeira;
@@ -163,12 +163,14 @@ void leBanco(Fatos &f) {
              linhas = num(r, 2);
            });
   b.bytesPorLinha = linhas > 0 ? static_cast<double>(tamanho) / linhas : 0;
-  char stmt[256];
-  std::snprintf(stmt, sizeof stmt,
-                "select count(*) from passagens where consol in (0, 1) and DATAHORA > '%s' and "
-                "DATAHORA <= '%s'",
-                textoHora(f.agoraT - 7 * 86400LL).c_str(), f.agora);
-  consulta(stmt, [&](MYSQL_ROW r) { b.passagens7d = num(r, 0); });
+  if (semana) {
+    char stmt[256];
+    std::snprintf(stmt, sizeof stmt,
+                  "select count(*) from passagens where consol in (0, 1) and DATAHORA > '%s' and "
+                  "DATAHORA <= '%s'",
+                  textoHora(f.agoraT - 7 * 86400LL).c_str(), f.agora);
+    consulta(stmt, [&](MYSQL_ROW r) { b.passagens7d = num(r, 0); });
+  }
 
   struct statvfs sv;
   if (b.datadir.empty() || statvfs(b.datadir.c_str(), &sv) != 0) {
@@ -308,11 +310,19 @@ double invalidasPct(const SaudeDia &s, int pista) {
   return pct(l.passagens - l.contadas, l.passagens);
 }
 
+std::string diaDaSaude(const Fatos &f) {
+  return f.saude.dia.empty() ? diaDeslocado(textoHora(f.agoraT).substr(0, 10), -1) : f.saude.dia;
+}
+
 void leSaude(Fatos &f, const Limites &lim) {
-  if (f.saude.dia.empty()) f.saude.dia = diaDeslocado(textoHora(f.agoraT).substr(0, 10), -1);
+  f.saude.dia = diaDaSaude(f);
   leDia(f, lim);
+  lePlaca(f, lim, true);
+}
+
+void lePlaca(Fatos &f, const Limites &lim, bool semana) {
   leRelogio(f, lim);
-  leBanco(f);
+  leBanco(f, semana);
 }
 
 void problemasSaude(const Fatos &f, const Limites &lim, std::vector<Problema> &v) {

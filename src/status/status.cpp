@@ -293,7 +293,8 @@ int runStatus(int argc, char **argv) {
   if (g_modo == AUDITORIA) return auditoria(dia);
   Fatos f{};
   if (diaSaude) f.saude.dia = diaSaude;
-  leFatos(f, lim, g_modo == RELATORIO);
+  // The metrics read the day health themselves, once a day.
+  leFatos(f, lim, g_modo == RELATORIO, g_modo != PROMETHEUS);
   if (verificaPrograma) leExecucao(f);
   if (g_modo == VERIFICACAO) return imprimeVerificacao(f, lim);
   if (g_modo == PROMETHEUS) return prometheus(f, lim);

@@ -188,8 +188,8 @@ template <class F> long long consulta(const char *stmt, F each) {
 }
 
 // Reads every fact; the file checks (a directory listing and a stat per
-// record) only when arquivos.
-void leFatos(Fatos &f, const Limites &lim, bool arquivos);
+// record) only when arquivos; the day health and board checks only when saude.
+void leFatos(Fatos &f, const Limites &lim, bool arquivos, bool saude = true);
 // Every problem the facts show, worst first.
 std::vector<Problema> problemas(const Fatos &f, const Limites &lim);
 
@@ -206,6 +206,11 @@ bool diaValido(const char *dia);
 // Reads the day health of f.saude.dia (the day before the clock's when empty)
 // and the board checks; needs the configuration and the clock already read.
 void leSaude(Fatos &f, const Limites &lim);
+// The day leSaude judges: f.saude.dia, or the day before the clock's.
+std::string diaDaSaude(const Fatos &f);
+// The board checks alone; the last 7 days' passages (the database's growth)
+// are counted only with semana, else f.placa.passagens7d is taken as it is.
+void lePlaca(Fatos &f, const Limites &lim, bool semana);
 // The problems of the day health and of the board checks, appended to v.
 void problemasSaude(const Fatos &f, const Limites &lim, std::vector<Problema> &v);
 // The title and the "label: value" lines of the report's section of the day
@@ -220,7 +225,7 @@ std::string perfSaude(const Fatos &f, const Limites &lim);
 // the metrics and puts the file in place; prometheusSemBanco does so with
 // vkr_up 0 alone. Both return the exit status: 0 written, 2 not.
 bool abrePrometheus(const char *arquivo);
-int prometheus(const Fatos &f, const Limites &lim);
+int prometheus(Fatos &f, const Limites &lim);
 int prometheusSemBanco();
 
 // Timestamp text of a local time, and back (-1 when not a timestamp).
