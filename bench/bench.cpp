@@ -396,8 +396,7 @@ void statusFigures() {
               std::atol(sqlValue("select count(*) from passagens where consol=0").c_str()), RUNS);
   std::printf("| run | statements | tool | stock client | tool / stock | passagens access "
               "(EXPLAIN type/key) |\n|---|---:|---:|---:|---:|---|\n");
-  auto figure = [&](const std::string &name, std::vector<std::string> args) {
-    const std::vector<std::string> run = statusRun(args);
+  auto figureOf = [&](const std::string &name, const std::vector<std::string> &run) {
     const std::vector<std::string> stmts = statementsOf(run);
     std::vector<double> tool, stock;
     for (int i = 0; i < RUNS; ++i) tool.push_back(timed(run, nullptr, 0, true));
@@ -409,6 +408,9 @@ void statusFigures() {
     std::printf("| %s | %zu | %.1f | %.1f | **%.2f** | %s%s |\n", name.c_str(), stmts.size(),
                 median(tool) * 1e3, median(stock) * 1e3, median(tool) / median(stock),
                 access.c_str(), scan ? " **(scan!)**" : "");
+  };
+  auto figure = [&](const std::string &name, std::vector<std::string> args) {
+    figureOf(name, statusRun(args));
   };
   figure("report", {});
   figure("--check", {"--check"});
@@ -455,6 +457,15 @@ void statusFigures() {
   figure("report with the day health of a day of 300000 passages (its 4 earlier weekdays as "
          "busy; " + sqlValue("select count(*) from passagens") + " passages in passagens)",
          {});
+
+  // The minute's metrics for node_exporter: the first run of a day works the
+  // day health out and keeps it beside the file; the day's other runs read it.
+  const std::string prom = std::string(VKR_CONS_DIR) + "../vkr.prom";
+  const std::string tool = std::string(VKR_STATUS_PROGRAM) + " --prometheus " + prom;
+  figureOf("--prometheus, the day's first run (day health worked out, kept beside the file)",
+           {"/bin/sh", "-c", "rm -f " + prom + ".day-health && exec " + tool});
+  figureOf("--prometheus, the day's other runs (day health from the kept file)",
+           {"/bin/sh", "-c", "exec " + tool});
   unsetenv("LD_PRELOAD");
   unsetenv("FAKETIME");
 }

@@ -47,4 +47,5 @@ echo "=== amostras ==="
 scripts/vkr-db sql "$B/db" -e "select * from amostras; select * from FTPfiles;
   select consol, count(*) from passagens group by consol"
 echo "=== viduzevazVKR-status --check (the monitoring line) ==="
-"$B/viduzevazVKR-status" --check || true
+# The demo's program has ended by now: the check does not ask for it.
+"$B/viduzevazVKR-status" --check --no-service-check || true
