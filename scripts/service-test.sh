@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 arch=${1:?usage: service-test.sh amd64|armhf}
 W=$PWD/build-service/$arch
 SECURITY_TARGET=2.0
-# Emulation makes every statement and process start about ten times slower.
+# Emulation slows every statement and process start: the waits get 4 times longer.
 slow=1
 [ "$arch" = "$(dpkg --print-architecture)" ] || slow=4
 t0=$(date +%s)
