@@ -14,7 +14,8 @@ cmake -S . -B "$B" -DVKR_TESTS=OFF ${VKR_CMAKE_ARGS:-} >/dev/null
 cmake --build "$B" -j"$(nproc)"
 B=$(cd "$B" && pwd)
 [ -n "$B" ] && [ "$B" != / ] || exit 1
-cache() { sed -n "s/^$1:[A-Z]*=//p" "$B/CMakeCache.txt" | sed 's:\(.\)/*$:\1:'; }
+# Paths without their final slash ("/" stays).
+cache() { build_setting "$B" "$1" | sed 's:\(.\)/*$:\1:'; }
 cons=$(cache VKR_CONS_DIR)
 ftp=$(cache VKR_FTP_DIR)
 user=$(cache VKR_USER)

@@ -15,7 +15,7 @@ cmake -S . -B "$B" -DVKR_TESTS=OFF -DVKR_CONS_DIR="$root/viduzevazVKR/" \
   -DVKR_FTP_DIR="$root/FTPsend_pictures_VKR/" >/dev/null
 cmake --build "$B" -j"$(nproc)" >/dev/null
 
-export VKR_DB_PASSWORD="$(build_password "$B")"
+export VKR_DB_PASSWORD="$(build_setting "$B" VKR_DB_PASSWORD)"
 rm -rf "$B/db" "$root"
 mkdir -p "$root/viduzevazVKR" "$root/FTPsend_pictures_VKR"
 trap 'scripts/vkr-db stop "$B/db"' EXIT
