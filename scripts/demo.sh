@@ -21,7 +21,8 @@ mkdir -p "$root/viduzevazVKR" "$root/FTPsend_pictures_VKR"
 trap 'scripts/vkr-db stop "$B/db"' EXIT
 trap 'exit 130' INT TERM
 scripts/vkr-db start "$B/db" >/dev/null
-scripts/vkr-db sql "$B/db" <scripts/demo_data.sql
+# The configuration a board would be given (the package's example), then passages.
+cat sql/example_config.sql scripts/demo_data.sql | scripts/vkr-db sql "$B/db"
 export MYSQL_UNIX_PORT="$PWD/$B/db/mysqld.sock"
 
 echo "=== viduzevazVKR (clock x10, ${DEMO_SECONDS:-60} s) ==="
