@@ -1,6 +1,7 @@
 // Counting of one sample interval: passages read unbuffered, classified and
 // counted per lane into the process-wide results.
 #include "clock/clock.h"
+#include "cycle/config.h"
 #include "cycle/state.h"
 #include "db/db.h"
 #include "engine/engine.h"
@@ -129,7 +130,7 @@ int consPass(int wait) {
   }
 
   FILE *lista = nullptr;
-  if (work_w_imgfile) {
+  if (camerasPresentes(work_w_imgfile)) {
     char caminho[512];
     std::snprintf(caminho, sizeof caminho, "%s%s", VKR_CONS_DIR, LISTA_IMAGENS);
     lista = std::fopen(caminho, "w+");
