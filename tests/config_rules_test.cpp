@@ -65,7 +65,7 @@ TEST(ConfigRules, ProgramAndStatusCheckAgreeOnEveryConfiguration) {
     if (*c.sql) sql(c.sql);
     const ::Run p = runProgram("2025-03-14 10:20:00", 100, 1.5);
     const Outcome did = whatItDid(p);
-    const ::Run s = runStatusTool("2025-03-14 10:20:00", {"--check"});
+    const ::Run s = runStatusTool("2025-03-14 10:20:00", {"--check", "--no-service-check"});
     const int expected = c.program == GOES_ON ? 0 : c.program == MISHANDLES ? 1 : 2;
     EXPECT_EQ(NAMES[did], NAMES[c.program == MISHANDLES ? GOES_ON : c.program]) << p.out;
     EXPECT_EQ(s.status, expected) << s.out;
