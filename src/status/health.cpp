@@ -78,17 +78,46 @@ std::string bytes(double b) {
   return u ? texto("%.1f %s", b, UNIDADES[u]) : texto("%.0f B", b);
 }
 
+// The index whose first two columns are consol and DATAHORA, by name.
+void leIndice(Fatos &f) {
+  Placa &b = f.placa;
+  std::string nome, primeira;
+  consulta("select index_name, seq_in_index, column_name from information_schema.statistics "
+           "where table_schema = database() and table_name = 'passagens' and seq_in_index <= 2 "
+           "order by index_name, seq_in_index",
+           [&](MYSQL_ROW r) {
+             const std::string indice = r[0] ? r[0] : "", coluna = r[2] ? r[2] : "";
+             if (num(r, 1) == 1) {
+               nome = indice;
+               primeira = coluna;
+             } else if (b.indice.empty() && indice == nome &&
+                        strcasecmp(primeira.c_str(), "consol") == 0 &&
+                        strcasecmp(coluna.c_str(), "DATAHORA") == 0) {
+               b.indice = indice;
+             }
+           });
+}
+
+// The day's statements name the index: a few busy days of a long history can
+// make the optimizer prefer reading the whole table, for seconds.
+std::string comIndice(const Placa &b) {
+  if (b.indice.empty()) return "passagens";
+  std::string nome;
+  for (char c : b.indice) nome += c == '`' ? std::string("``") : std::string(1, c);
+  return "passagens force index (`" + nome + "`)";
+}
+
 void leDia(Fatos &f, const Limites &lim) {
   SaudeDia &s = f.saude;
   const char *d = s.dia.c_str();
+  const std::string tabela = comIndice(f.placa);
   char stmt[1024];
   // One streamed statement on the (consol, DATAHORA) index; its order is that
   // of the constant-reading runs.
   std::snprintf(stmt, sizeof stmt,
-                "select NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA from passagens where consol "
-                "in (0, 1) and DATAHORA between '%s 00:00:00' and '%s 23:59:59' order by "
-                "DATAHORA, ID",
-                d, d);
+                "select NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA from %s where consol in (0, 1) "
+                "and DATAHORA between '%s 00:00:00' and '%s 23:59:59' order by DATAHORA, ID",
+                tabela.c_str(), d, d);
   consulta(stmt, [&](MYSQL_ROW r) { somaPassagemDia(s, r[0], r[1], r[2], r[3], r[4], lim); });
 
   // The same weekday of the weeks before, in one grouped count of the counted rows.
@@ -101,9 +130,9 @@ void leDia(Fatos &f, const Limites &lim) {
   char cond[CONDICAO_SIZE];
   condicaoContada(cond, sizeof cond);
   std::snprintf(stmt, sizeof stmt,
-                "select NR_PISTA, date(DATAHORA), count(*) from passagens where consol in (0, 1) "
-                "and (%s) and %s group by NR_PISTA, date(DATAHORA)",
-                dias.c_str(), cond);
+                "select NR_PISTA, date(DATAHORA), count(*) from %s where consol in (0, 1) and "
+                "(%s) and %s group by NR_PISTA, date(DATAHORA)",
+                tabela.c_str(), dias.c_str(), cond);
   consulta(stmt, [&](MYSQL_ROW r) {
     const long long pista = num(r, 0);
     if (pista < 1 || pista > MAX_PISTAS || !r[1]) return;
@@ -135,23 +164,6 @@ void leRelogio(Fatos &f, const Limites &lim) {
 
 void leBanco(Fatos &f, bool semana) {
   Placa &b = f.placa;
-  // The index whose first two columns are consol and DATAHORA, by name.
-  std::string nome, primeira;
-  consulta("select index_name, seq_in_index, column_name from information_schema.statistics "
-           "where table_schema = database() and table_name = 'passagens' and seq_in_index <= 2 "
-           "order by index_name, seq_in_index",
-           [&](MYSQL_ROW r) {
-             const std::string indice = r[0] ? r[0] : "", coluna = r[2] ? r[2] : "";
-             if (num(r, 1) == 1) {
-               nome = indice;
-               primeira = coluna;
-             } else if (b.indice.empty() && indice == nome &&
-                        strcasecmp(primeira.c_str(), "consol") == 0 &&
-                        strcasecmp(coluna.c_str(), "DATAHORA") == 0) {
-               b.indice = indice;
-             }
-           });
-
   long long tamanho = 0, linhas = 0;
   consulta("select @@datadir, (select data_length + index_length from information_schema.tables "
            "where table_schema = database() and table_name = 'passagens'), (select table_rows "
@@ -316,11 +328,14 @@ std::string diaDaSaude(const Fatos &f) {
 
 void leSaude(Fatos &f, const Limites &lim) {
   f.saude.dia = diaDaSaude(f);
+  leIndice(f);
   leDia(f, lim);
-  lePlaca(f, lim, true);
+  leRelogio(f, lim);
+  leBanco(f, true);
 }
 
 void lePlaca(Fatos &f, const Limites &lim, bool semana) {
+  leIndice(f);
   leRelogio(f, lim);
   leBanco(f, semana);
 }
