@@ -84,7 +84,7 @@ say "installed with apt"
 # ---- the database: the program's password, the schema, a small counter ----
 vkr_in mariadb -e "ALTER USER root@localhost IDENTIFIED VIA unix_socket OR mysql_native_password USING PASSWORD('$pw')"
 vkr_in sh -c 'mariadb < /usr/share/viduzevazvkr/vkr_schema.sql'
-sql "insert into configs values (1, 2, 1, 1, 100, 100, 100, 100, 100, 100, 100);
+sql "insert into configs values (1, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0);
   insert into rede values (37); insert into tempos values (5);
   insert into faixas (ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO) values (1, 300, 0, 0), (1, 300, 0, 1);
   insert into IPcam (ATIVA) values (1), (1);
@@ -92,7 +92,8 @@ sql "insert into configs values (1, 2, 1, 1, 100, 100, 100, 100, 100, 100, 100);
     (600, 900, 3), (900, 1300, 3), (1300, 1800, 7), (1800, 2500, 7), (2500, 3000, 7),
     (3000, 4000, 7), (4000, 6000, 7), (0, 0, 0)"
 # Passages in COUNT 5-minute intervals of yesterday's hour HOUR: all have ended,
-# so the service publishes them in backlog mode, about one every 5 s.
+# so the service publishes them in backlog mode, about one every 5 s. Speeds,
+# lengths and hours of a plausible day, so that the day health finds no fault.
 passages() {
   sql "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA)
     select 1 + seq % 2, 80 + seq % 100, 2 + seq % 3, 100 + seq % 400, concat('p', seq, '.jpg'),
@@ -104,7 +105,7 @@ published() { [ "$(records)" -ge "$1" ] && unpublished; }
 
 # The service has been coming back every 30 s without its database; start it
 # now rather than wait.
-passages 1 2
+passages 9 2
 vkr_in systemctl restart viduzevazVKR
 vkr_wait $((180 * slow)) "2 records" published 2
 say "$(records) records published"
@@ -116,8 +117,8 @@ pid=$(prop MainPID)
 at_least() { [ "$(records)" -ge "$1" ]; }
 
 # ---- kill -9: the unit brings it back, and it publishes what came meanwhile ----
-passages 2 2
-passages 3 6
+passages 10 2
+passages 11 6
 n0=$(restarts)
 vkr_in kill -9 "$pid"
 gone_main() { [ "$(restarts)" -gt "$n0" ] && [ "$(prop MainPID)" != 0 ] && [ "$(prop MainPID)" != "$pid" ]; }
