@@ -200,6 +200,8 @@ vkr_wait $((150 * slow)) "node_exporter serving the database's values ($(tr '\n'
 [ "$(vkr_in systemctl show -P LastTriggerUSecMonotonic viduzevazVKR-status.timer)" != 0 ] || vkr_fail "the timer never ran"
 [ "$(metric vkr_up)" = 1 ] && [ "$(metric vkr_program_running)" = 1 ] \
   || vkr_fail "vkr_up $(metric vkr_up), vkr_program_running $(metric vkr_program_running): expected 1 and 1"
+# The hardened unit may still read the kernel's clock state.
+case $(metric vkr_clock_synchronized) in 0 | 1) ;; *) vkr_fail "no vkr_clock_synchronized from the metrics service" ;; esac
 prom=/var/lib/prometheus/node-exporter/viduzevazvkr.prom
 vkr_in cat "$prom" >"$W/metrics.prom"
 out=$("$promtool" check metrics <"$W/metrics.prom" 2>&1) || vkr_fail "promtool check metrics: $out"
