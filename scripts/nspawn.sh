@@ -176,7 +176,10 @@ vkr_booted() {
 
 vkr_boot() {
   local dir=$1 end
+  # The kernel's clock state may be read inside, as on a board (without
+  # CAP_SYS_TIME nothing can set the clock); nspawn would refuse the call.
   systemd-nspawn --register=no --keep-unit --private-network -D "$dir/root" -b \
+    --system-call-filter="adjtimex clock_adjtime clock_adjtime64" \
     --console=read-only >"$dir/console.log" 2>&1 &
   VKR_NSPAWN_PID=$!
   end=$(($(date +%s) + 120))
