@@ -11,13 +11,14 @@
 
 namespace {
 
-enum Modo { RELATORIO, VERIFICACAO, AUDITORIA };
+enum Modo { RELATORIO, VERIFICACAO, AUDITORIA, TRAFEGO };
 Modo g_modo = RELATORIO;
 
 // Exit statuses: the check follows the monitoring-plugin convention, the
 // audit says 2 when it could not run.
 const int VERIF_DESCONHECIDO = 3;
 const int AUDIT_IMPOSSIVEL = 2;
+const int TRAFEGO_IMPOSSIVEL = 2;
 
 // A database failure: the server's message is already on stderr; the check
 // and the audit end with their own status instead of the program's 1.
@@ -28,6 +29,11 @@ void falhaBanco(const char *mensagem) {
     break;
   case AUDITORIA:
     std::printf("Auditoria impossivel: banco de dados: %s\n", mensagem ? mensagem : "falha");
+    break;
+  case TRAFEGO:
+    // Its standard output may be a CSV file: the failure goes beside it.
+    std::fprintf(stderr, "viduzevazVKR-status: trafego impossivel: banco de dados: %s\n",
+                 mensagem ? mensagem : "falha");
     break;
   case RELATORIO:
     std::printf("\nCRITICO: banco de dados: %s\n", mensagem ? mensagem : "falha");
@@ -40,7 +46,8 @@ void falhaBanco(const char *mensagem) {
 void ajuda() {
   const Limites d;
   std::printf(
-      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD] [opcoes]\n"
+      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD |\n"
+      "                          --trafego AAAA-MM-DD [--csv | --svg ARQUIVO]] [opcoes]\n"
       "\n"
       "Estado do contador VKR, so de leitura: nenhuma linha e nenhum arquivo e alterado.\n"
       "\n"
@@ -52,6 +59,13 @@ void ajuda() {
       "  --audit AAAA-MM-DD    reconta cada registro do dia a partir das passagens\n"
       "                        consolidadas e compara com o arquivo, byte a byte; sai com\n"
       "                        0 tudo identico, 1 diferencas ou faltas, 2 impossivel\n"
+      "  --trafego AAAA-MM-DD  o trafego do dia, por pista, total e por sentido: volume,\n"
+      "                        volume por hora, hora de pico e FHP, V15/V50/V85,\n"
+      "                        velocidade e comprimento medios, categorias, classes de\n"
+      "                        velocidade; sai com 0, 2 impossivel\n"
+      "    --csv               uma linha por pista e intervalo com passagens, com cabecalho\n"
+      "    --svg ARQUIVO       grava a figura do dia (SVG): volume por intervalo,\n"
+      "                        velocidades com a V85, categorias e o estado dos ultimos 31 dias\n"
       "  --help                esta ajuda\n"
       "\n"
       "Limites (relatorio e --check):\n"
@@ -95,6 +109,15 @@ time_t horaDe(const std::string &texto) {
   return mktime(&tm);
 }
 
+bool diaValido(const char *dia) {
+  int a, m, d;
+  char resto;
+  if (std::strlen(dia) != 10 || std::sscanf(dia, "%4d-%2d-%2d%c", &a, &m, &d, &resto) != 3)
+    return false;
+  const time_t t = horaDe(std::string(dia) + " 12:00:00");
+  return t >= 0 && textoHora(t).compare(0, 10, dia) == 0;
+}
+
 std::string duracao(long long s) {
   char buf[48];
   if (s < 0) s = 0;
@@ -112,6 +135,8 @@ std::string duracao(long long s) {
 int runStatus(int argc, char **argv) {
   Limites lim;
   const char *dia = nullptr;
+  const char *svg = nullptr; // the picture's file
+  bool csv = false;
   int modos = 0;
   std::string erro;
   // A bad option must still answer in the check's own format.
@@ -119,7 +144,7 @@ int runStatus(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--check") == 0) pedeVerificacao = true;
 
-  enum { O_CHECK = 256, O_AUDIT, O_LIMITE };
+  enum { O_CHECK = 256, O_AUDIT, O_TRAFEGO, O_CSV, O_SVG, O_LIMITE };
   static const struct {
     const char *nome;
     int Limites::*campo;
@@ -134,6 +159,9 @@ int runStatus(int argc, char **argv) {
       {"help", no_argument, nullptr, 'h'},
       {"check", no_argument, nullptr, O_CHECK},
       {"audit", required_argument, nullptr, O_AUDIT},
+      {"trafego", required_argument, nullptr, O_TRAFEGO},
+      {"csv", no_argument, nullptr, O_CSV},
+      {"svg", required_argument, nullptr, O_SVG},
   };
   for (int k = 0; k < nLimites; ++k)
     opcoes.push_back({LIMITES[k].nome, required_argument, nullptr, O_LIMITE + k});
@@ -154,6 +182,14 @@ int runStatus(int argc, char **argv) {
       g_modo = AUDITORIA;
       ++modos;
       dia = optarg;
+    } else if (c == O_TRAFEGO) {
+      g_modo = TRAFEGO;
+      ++modos;
+      dia = optarg;
+    } else if (c == O_CSV) {
+      csv = true;
+    } else if (c == O_SVG) {
+      svg = optarg;
     } else if (c >= O_LIMITE && c < O_LIMITE + nLimites) {
       if (!inteiro(optarg, lim.*LIMITES[c - O_LIMITE].campo))
         erro = std::string("valor invalido para --") + LIMITES[c - O_LIMITE].nome;
@@ -162,6 +198,11 @@ int runStatus(int argc, char **argv) {
       if (nome.compare(0, 7, "--audit") == 0) {
         g_modo = AUDITORIA;
         erro = "--audit sem data (AAAA-MM-DD)";
+      } else if (nome.compare(0, 9, "--trafego") == 0) {
+        g_modo = TRAFEGO;
+        erro = "--trafego sem data (AAAA-MM-DD)";
+      } else if (nome.compare(0, 5, "--svg") == 0) {
+        erro = "--svg sem arquivo";
       } else {
         erro = "valor invalido para " + nome;
       }
@@ -170,18 +211,25 @@ int runStatus(int argc, char **argv) {
     }
   }
   if (erro.empty() && optind < argc) erro = "opcao desconhecida: " + std::string(argv[optind]);
-  if (modos > 1) erro = "use um so modo (--check ou --audit)";
+  if (modos > 1) erro = "use um so modo (--check, --audit ou --trafego)";
+  if (erro.empty() && (csv || svg) && g_modo != TRAFEGO)
+    erro = std::string(csv ? "--csv" : "--svg") + " so com --trafego";
+  if (erro.empty() && csv && svg) erro = "use --csv ou --svg, nao os dois";
+  if (erro.empty() && svg && !*svg) erro = "--svg sem arquivo";
   if (!erro.empty()) {
     if (pedeVerificacao) {
       std::printf("VKR UNKNOWN - %s (veja --help)\n", erro.c_str());
       return VERIF_DESCONHECIDO;
     }
     std::fprintf(stderr, "viduzevazVKR-status: %s (veja --help)\n", erro.c_str());
+    if (g_modo == TRAFEGO) return TRAFEGO_IMPOSSIVEL;
     return g_modo == AUDITORIA ? AUDIT_IMPOSSIVEL : VERIF_DESCONHECIDO;
   }
 
   setDbFailureHook(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(dia);
+  if (g_modo == TRAFEGO)
+    return trafego(dia, svg ? SAIDA_SVG : csv ? SAIDA_CSV : SAIDA_TEXTO, svg, lim);
   Fatos f{};
   leFatos(f, lim, g_modo == RELATORIO);
   if (g_modo == VERIFICACAO) return imprimeVerificacao(f, lim);

@@ -102,9 +102,20 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim);
 int imprimeVerificacao(const Fatos &f, const Limites &lim);
 int auditoria(const char *dia);
 
+// The day's traffic: text and CSV on stdout, or the picture written to arquivo.
+enum SaidaTrafego { SAIDA_TEXTO, SAIDA_CSV, SAIDA_SVG };
+int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limites &lim);
+
+// Writes a file the user named: a temporary file beside it, synced, then
+// renamed over it. False, with the step and the reason in *erro, when it failed
+// (nothing is left behind).
+bool gravaInteiro(const std::string &path, const std::string &conteudo, std::string *erro);
+
 // Timestamp text of a local time, and back (-1 when not a timestamp).
 std::string textoHora(time_t t);
 time_t horaDe(const std::string &texto);
+// True for a calendar day written AAAA-MM-DD.
+bool diaValido(const char *dia);
 // "12 min", "2 h 05 min", "3 d 04 h".
 std::string duracao(long long segundos);
 // The lag above which a warning is given, in minutes.
