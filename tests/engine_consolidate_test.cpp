@@ -260,3 +260,43 @@ TEST_F(ConsolidateTest, IntervalWithoutValidPassagesIsMarkedSoTheBacklogMovesOn)
   EXPECT_EQ(g_hour, 10);
   EXPECT_EQ(g_min, 15);
 }
+
+// The server's condition and contaPassagem agree on every combination of the
+// boundary values of the four columns, NULLs included, with lanes in use below
+// and above the counter's 8.
+TEST_F(ConsolidateTest, CountedConditionSelectsExactlyTheCountedRows) {
+  const char *const pistas[] = {"NULL", "-1", "0", "1", "4", "5", "8", "9"};
+  const char *const tempos[] = {"NULL", "-5", "0", "1", "2"};
+  const char *const eixos[] = {"NULL", "-1", "0", "2"};
+  std::string q = "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA) values ";
+  bool first = true;
+  for (const char *p : pistas)
+    for (const char *t : tempos)
+      for (const char *e : eixos)
+        for (const char *o : tempos) {
+          q += std::string(first ? "" : ", ") + "(" + p + ", " + t + ", " + e + ", " + o +
+               ", '2025-03-14 10:00:00')";
+          first = false;
+        }
+  sql(q);
+  auto text = [](const std::string &v) { return v == "NULL" ? nullptr : v.c_str(); };
+  for (int lanes : {4, 9}) {
+    nr_pistas = std::min(lanes, MAX_PISTAS);
+    char cond[CONDICAO_SIZE];
+    condicaoContada(cond, sizeof cond);
+    const Rows rows = sqlRows(std::string("select NR_PISTA, TVEL, NR_EIXOS, TOCUP, coalesce(") +
+                              cond + ", 0) from passagens");
+    ASSERT_EQ(rows.size(), 8u * 5 * 4 * 5);
+    int counted = 0;
+    for (const auto &r : rows) {
+      SomaPista somas[MAX_PISTAS] = {};
+      PassagemContada p;
+      const bool conta = contaPassagem(text(r[0]), text(r[1]), text(r[2]), text(r[3]), somas, &p);
+      counted += conta;
+      EXPECT_EQ(r[4] == "1", conta) << lanes << " lanes: NR_PISTA " << r[0] << ", TVEL " << r[1]
+                                    << ", NR_EIXOS " << r[2] << ", TOCUP " << r[3];
+    }
+    // Lanes 1 and 4 (and 5 and 8 with 8 lanes), TVEL and TOCUP 1 or 2, axles NULL, 0 or 2.
+    EXPECT_EQ(counted, (lanes == 4 ? 2 : 4) * 2 * 3 * 2) << lanes;
+  }
+}

@@ -64,6 +64,15 @@ bool contaPassagem(const char *pistaTxt, const char *tvelTxt, const char *eixosT
   return true;
 }
 
+void condicaoContada(char *out, int size) {
+  // A NULL lane or time compares as unknown, which selects nothing, as
+  // contaPassagem refuses them; a NULL axle count reads as 0 there.
+  std::snprintf(out, static_cast<size_t>(size),
+                "NR_PISTA between 1 and %d and TVEL >= 1 and TOCUP >= 1 and "
+                "(NR_EIXOS is null or NR_EIXOS >= 0)",
+                std::min(nr_pistas, MAX_PISTAS));
+}
+
 int mediasPistas(const SomaPista *somas) {
   int total = 0;
   for (int i = 0; i < std::min(nr_pistas, MAX_PISTAS); ++i) {

@@ -38,6 +38,11 @@ void zeraContagem(SomaPista *somas);
 // false, with nothing counted, for a row the consolidation does not count.
 bool contaPassagem(const char *pista, const char *tvel, const char *eixos, const char *tocup,
                    SomaPista *somas, PassagemContada *p);
+// Size of the condicaoContada text, with its terminator.
+constexpr int CONDICAO_SIZE = 128;
+// The SQL condition that selects exactly the passages contaPassagem counts
+// with the current nr_pistas, for counts grouped by the server.
+void condicaoContada(char *out, int size);
 // Means of lanes 1 to nr_pistas into velocMedia, comprMedio and gapMedio;
 // returns the passages counted over those lanes.
 int mediasPistas(const SomaPista *somas);

@@ -97,6 +97,15 @@ bool leArquivo(const std::string &path, std::string &conteudo) {
 
 } // namespace
 
+bool diaValido(const char *dia) {
+  int a, m, d;
+  char resto;
+  if (std::strlen(dia) != 10 || std::sscanf(dia, "%4d-%2d-%2d%c", &a, &m, &d, &resto) != 3)
+    return false;
+  const time_t t = horaDe(std::string(dia) + " 12:00:00");
+  return t >= 0 && textoHora(t).compare(0, 10, dia) == 0;
+}
+
 int auditoria(const char *dia) {
   if (!diaValido(dia)) {
     std::printf("Auditoria impossivel: data invalida '%s' (use AAAA-MM-DD)\n", dia);

@@ -38,6 +38,7 @@ int imprimeVerificacao(const Fatos &f, const Limites &lim) {
     std::snprintf(d, sizeof d, " 'disco_livre'=%.1f%%;%d;;0;100", f.discoLivrePct, lim.discoAviso);
     perf += d;
   }
+  perf += perfSaude(f, lim);
   std::printf("VKR %s - %s | %s\n", NOMES[estado], resumo.c_str(), perf.c_str());
   return estado;
 }

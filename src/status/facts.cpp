@@ -209,4 +209,5 @@ void leFatos(Fatos &f, const Limites &lim, bool arquivos) {
   lePistas(f, lim);
   if (arquivos) leArquivos(f);
   leDisco(f);
+  leSaude(f, lim);
 }

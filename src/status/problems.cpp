@@ -160,6 +160,7 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
                    fmt("pista %lld sem passagens ha %lld min enquanto as outras contaram %lld: "
                        "detector provavelmente parado",
                        i + 1, lim.silencioMin, total)});
+  problemasSaude(f, lim, v);
 
   if (f.arquivosLidos && f.semArquivoNaoEnviados)
     v.push_back({AVISO, S_ARQUIVOS,

@@ -28,6 +28,16 @@ void problemasDa(const std::vector<Problema> &v, Secao s) {
       std::printf("%s: %s\n", p.gravidade == CRITICO ? "CRITICO" : "AVISO", p.texto.c_str());
 }
 
+// A section of the day health or the board checks.
+void secaoSaude(const Fatos &f, const std::vector<Problema> &v, Secao s) {
+  std::string titulo;
+  std::vector<std::pair<std::string, std::string>> linhas;
+  linhasSaude(f, s, &titulo, &linhas);
+  std::printf("\n%s\n", titulo.c_str());
+  for (const auto &l : linhas) linha(l.first.c_str(), l.second);
+  problemasDa(v, s);
+}
+
 void configuracao(const Fatos &f) {
   std::printf("Configuracao (como o viduzevazVKR a le)\n");
   linha("Identificador", f.linhasRede ? n(idVK) : "- (tabela rede vazia)");
@@ -119,6 +129,7 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
     linha(r, n(f.pista1h[p - 1]) + " / " + n(f.pista24h[p - 1]));
   }
   problemasDa(v, S_PISTAS);
+  secaoSaude(f, v, S_SAUDE);
 
   std::printf("\nArquivos (%s)\n", VKR_CONS_DIR);
   linha("Registros sem arquivo", n(f.semArquivo));
@@ -131,6 +142,8 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
     linha("Espaco livre", d);
   }
   problemasDa(v, S_ARQUIVOS);
+  secaoSaude(f, v, S_RELOGIO);
+  secaoSaude(f, v, S_BANCO);
 
   int criticos = 0, avisos = 0;
   for (const Problema &p : v) (p.gravidade == CRITICO ? criticos : avisos)++;

@@ -47,13 +47,15 @@ void ajuda() {
   const Limites d;
   std::printf(
       "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD |\n"
-      "                          --trafego AAAA-MM-DD [--csv | --svg ARQUIVO]] [opcoes]\n"
+      "                          --trafego AAAA-MM-DD [--csv | --svg ARQUIVO]]\n"
+      "                         [--dia AAAA-MM-DD] [opcoes]\n"
       "\n"
       "Estado do contador VKR, so de leitura: nenhuma linha e nenhum arquivo e alterado.\n"
       "\n"
       "Modos:\n"
       "  (nenhum)              relatorio: configuracao, pendencias, registros, listas de\n"
-      "                        imagens, pistas e arquivos; sai com 0 (2: banco inacessivel)\n"
+      "                        imagens, pistas, saude dos detectores, arquivos, relogio e\n"
+      "                        banco de dados; sai com 0 (2: banco inacessivel)\n"
       "  --check               uma linha para a monitoracao (Nagios, Icinga, Zabbix);\n"
       "                        sai com 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
       "  --audit AAAA-MM-DD    reconta cada registro do dia a partir das passagens\n"
@@ -75,11 +77,38 @@ void ajuda() {
       "  --queued-warning MIN  lista de imagens na fila ha mais de MIN (padrao %d)\n"
       "  --silent-minutes MIN  pista sem passagens ha MIN... (padrao %d)\n"
       "  --silent-others N     ...enquanto as outras contaram N ou mais (padrao %d)\n"
-      "  --disk-warning PCT    espaco livre abaixo de PCT %% (padrao %d)\n"
+      "  --disk-warning PCT    espaco livre abaixo de PCT %% (padrao %d)\n",
+      d.atrasoCritico, d.registroAviso, d.listaAviso, d.silencioMin, d.silencioOutras,
+      d.discoAviso);
+  std::printf(
+      "\n"
+      "Saude dos detectores (relatorio e --check), o primeiro estado que falha por pista:\n"
+      "  --dia AAAA-MM-DD      o dia julgado (padrao: ontem)\n"
+      "  parada                --zero-hours N horas inteiras seguidas entre 05:00 e 22:00\n"
+      "                        sem passagens (padrao %d) enquanto as outras pistas contaram\n"
+      "                        --zero-others N ou mais em cada hora (padrao %d)\n"
+      "  valor constante       --constant-run N passagens seguidas com o mesmo TVEL e o\n"
+      "                        mesmo TOCUP (padrao %d)\n"
+      "  fora da faixa         mais de --implausible-pct PCT %% (padrao %d) das contadas acima\n"
+      "                        de --max-speed KMH (padrao %d) ou de --max-length CM (padrao %d)\n"
+      "  leituras invalidas    mais de --invalid-pct PCT %% das passagens nao contadas\n"
+      "                        (padrao %d)\n"
+      "  noite maior que dia   mais passagens das 01:00 as 01:59 que das 13:00 as 13:59, e\n"
+      "                        pelo menos --night-min N (padrao %d)\n"
+      "  volume anormal        total do dia a mais de --volume-pct PCT %% (padrao %d) da\n"
+      "                        mediana do mesmo dia da semana nas 4 semanas anteriores, com\n"
+      "                        pelo menos --volume-weeks N delas com passagens (padrao %d)\n"
+      "\n"
+      "Relogio e banco de dados (relatorio e --check):\n"
+      "  --future-minutes MIN  passagem com data futura: mais de MIN a frente do relogio\n"
+      "                        (padrao %d)\n"
+      "  --clock-warning       relogio nao sincronizado tambem e um aviso (WARNING)\n"
+      "  --disk-days N         disco do banco cheio em menos de N dias (padrao %d)\n"
       "\n"
       "Diretorios: %s (registros), %s (listas de imagens).\n",
-      d.atrasoCritico, d.registroAviso, d.listaAviso, d.silencioMin, d.silencioOutras,
-      d.discoAviso, VKR_CONS_DIR, VKR_FTP_DIR);
+      d.paradaHoras, d.paradaOutras, d.sequenciaConstante, d.foraFaixaPct, d.velocidadeMax,
+      d.comprimentoMax, d.invalidasPct, d.noiteMin, d.volumePct, d.volumeSemanas, d.futuroMin,
+      d.discoDias, VKR_CONS_DIR, VKR_FTP_DIR);
 }
 
 bool inteiro(const char *s, int &v) {
@@ -109,15 +138,6 @@ time_t horaDe(const std::string &texto) {
   return mktime(&tm);
 }
 
-bool diaValido(const char *dia) {
-  int a, m, d;
-  char resto;
-  if (std::strlen(dia) != 10 || std::sscanf(dia, "%4d-%2d-%2d%c", &a, &m, &d, &resto) != 3)
-    return false;
-  const time_t t = horaDe(std::string(dia) + " 12:00:00");
-  return t >= 0 && textoHora(t).compare(0, 10, dia) == 0;
-}
-
 std::string duracao(long long s) {
   char buf[48];
   if (s < 0) s = 0;
@@ -137,6 +157,7 @@ int runStatus(int argc, char **argv) {
   const char *dia = nullptr;
   const char *svg = nullptr; // the picture's file
   bool csv = false;
+  const char *diaSaude = nullptr; // the day health's day; yesterday when not given
   int modos = 0;
   std::string erro;
   // A bad option must still answer in the check's own format.
@@ -144,7 +165,7 @@ int runStatus(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--check") == 0) pedeVerificacao = true;
 
-  enum { O_CHECK = 256, O_AUDIT, O_TRAFEGO, O_CSV, O_SVG, O_LIMITE };
+  enum { O_CHECK = 256, O_AUDIT, O_TRAFEGO, O_CSV, O_SVG, O_DIA, O_RELOGIO, O_LIMITE };
   static const struct {
     const char *nome;
     int Limites::*campo;
@@ -153,6 +174,13 @@ int runStatus(int argc, char **argv) {
       {"unsent-warning", &Limites::registroAviso}, {"queued-warning", &Limites::listaAviso},
       {"silent-minutes", &Limites::silencioMin},   {"silent-others", &Limites::silencioOutras},
       {"disk-warning", &Limites::discoAviso},
+      {"zero-hours", &Limites::paradaHoras},       {"zero-others", &Limites::paradaOutras},
+      {"constant-run", &Limites::sequenciaConstante},
+      {"implausible-pct", &Limites::foraFaixaPct}, {"max-speed", &Limites::velocidadeMax},
+      {"max-length", &Limites::comprimentoMax},    {"invalid-pct", &Limites::invalidasPct},
+      {"night-min", &Limites::noiteMin},           {"volume-pct", &Limites::volumePct},
+      {"volume-weeks", &Limites::volumeSemanas},   {"future-minutes", &Limites::futuroMin},
+      {"disk-days", &Limites::discoDias},
   };
   const int nLimites = static_cast<int>(sizeof LIMITES / sizeof LIMITES[0]);
   std::vector<struct option> opcoes = {
@@ -162,6 +190,8 @@ int runStatus(int argc, char **argv) {
       {"trafego", required_argument, nullptr, O_TRAFEGO},
       {"csv", no_argument, nullptr, O_CSV},
       {"svg", required_argument, nullptr, O_SVG},
+      {"dia", required_argument, nullptr, O_DIA},
+      {"clock-warning", no_argument, nullptr, O_RELOGIO},
   };
   for (int k = 0; k < nLimites; ++k)
     opcoes.push_back({LIMITES[k].nome, required_argument, nullptr, O_LIMITE + k});
@@ -190,6 +220,12 @@ int runStatus(int argc, char **argv) {
       csv = true;
     } else if (c == O_SVG) {
       svg = optarg;
+    } else if (c == O_DIA) {
+      diaSaude = optarg;
+      if (!diaValido(optarg))
+        erro = "data invalida para --dia: '" + std::string(optarg) + "' (use AAAA-MM-DD)";
+    } else if (c == O_RELOGIO) {
+      lim.relogioAviso = true;
     } else if (c >= O_LIMITE && c < O_LIMITE + nLimites) {
       if (!inteiro(optarg, lim.*LIMITES[c - O_LIMITE].campo))
         erro = std::string("valor invalido para --") + LIMITES[c - O_LIMITE].nome;
@@ -216,6 +252,9 @@ int runStatus(int argc, char **argv) {
     erro = std::string(csv ? "--csv" : "--svg") + " so com --trafego";
   if (erro.empty() && csv && svg) erro = "use --csv ou --svg, nao os dois";
   if (erro.empty() && svg && !*svg) erro = "--svg sem arquivo";
+  if (erro.empty() && diaSaude && (g_modo == AUDITORIA || g_modo == TRAFEGO))
+    erro = std::string("--dia vale para o relatorio e --check; ") +
+           (g_modo == AUDITORIA ? "--audit" : "--trafego") + " leva o seu proprio dia";
   if (!erro.empty()) {
     if (pedeVerificacao) {
       std::printf("VKR UNKNOWN - %s (veja --help)\n", erro.c_str());
@@ -231,6 +270,7 @@ int runStatus(int argc, char **argv) {
   if (g_modo == TRAFEGO)
     return trafego(dia, svg ? SAIDA_SVG : csv ? SAIDA_CSV : SAIDA_TEXTO, svg, lim);
   Fatos f{};
+  if (diaSaude) f.saude.dia = diaSaude;
   leFatos(f, lim, g_modo == RELATORIO);
   if (g_modo == VERIFICACAO) return imprimeVerificacao(f, lim);
   imprimeRelatorio(f, lim);

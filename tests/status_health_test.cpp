@@ -1,0 +1,323 @@
+// The status tool's day health and board checks against the private server:
+// synthetic days each built to fail one state on one lane, future-dated
+// passages, the index, the clock and the database's disk.
+#include "program.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+VKR_USES_DATABASE();
+
+namespace {
+
+const char *const NOW = "2025-03-14 10:20:00";
+const char *const DAY = "2025-03-13"; // yesterday: the day judged by default
+const int LANES = 3;
+
+struct P {
+  int pista;
+  std::string tvel, eixos, tocup; // SQL values, NULL allowed
+  int hora, minuto;
+};
+
+// A day of three lanes and its four earlier weekdays.
+struct Dia {
+  std::vector<P> rows;
+  long long semanas[4][LANES];
+
+  // Every lane: 10 passages an hour from 05:00 to 21:59, 1 in the other hours
+  // (177 a day); about 120 km/h and 4.6 m, never the same reading twice in a
+  // row. The same weekdays before: 177 a lane.
+  Dia() {
+    for (int p = 1; p <= LANES; ++p) {
+      int i = 0;
+      for (int h = 0; h < 24; ++h)
+        for (int k = 0; k < (h >= 5 && h < 22 ? 10 : 1); ++k, ++i)
+          rows.push_back({p, std::to_string(90 + i % 7), "2", std::to_string(140 + i % 5), h,
+                          k * 5 + p});
+    }
+    for (auto &w : semanas)
+      for (long long &n : w) n = 177;
+  }
+
+  // Rows of lane p within hours [de, ate).
+  void cada(int p, int de, int ate, const std::function<void(P &)> &f) {
+    for (P &r : rows)
+      if (r.pista == p && r.hora >= de && r.hora < ate) f(r);
+  }
+  void tira(int p, int de, int ate) {
+    std::vector<P> v;
+    for (const P &r : rows)
+      if (!(r.pista == p && r.hora >= de && r.hora < ate)) v.push_back(r);
+    rows = v;
+  }
+  // The first n rows of lane p from hour de on.
+  void primeiras(int p, int de, int n, const std::function<void(P &)> &f) {
+    for (P &r : rows)
+      if (r.pista == p && r.hora >= de && n > 0) f(r), --n;
+  }
+
+  void grava() const {
+    std::string q = "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, "
+                    "consol) values ";
+    char when[32];
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const P &r = rows[i];
+      std::snprintf(when, sizeof when, "%s %02d:%02d:00", DAY, r.hora, r.minuto);
+      q += (i ? ", (" : "(") + std::to_string(r.pista) + ", " + r.tvel + ", " + r.eixos + ", " +
+           r.tocup + ", '', '" + when + "', 1)";
+    }
+    sql(q);
+    const char *const earlier[] = {"2025-03-06", "2025-02-27", "2025-02-20", "2025-02-13"};
+    for (int w = 0; w < 4; ++w)
+      for (int p = 1; p <= LANES; ++p)
+        if (semanas[w][p - 1] > 0)
+          sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+              "select " + std::to_string(p) + ", 100, 2, 150, '', timestamp'" + earlier[w] +
+              " 06:00:00' + interval seq second, 1 from seq_1_to_" +
+              std::to_string(semanas[w][p - 1]));
+  }
+};
+
+struct HealthTest : ::testing::Test {
+  void SetUp() override {
+    freshDirs();
+    Config c;
+    c.pistas = LANES;
+    loadConfig(c);
+  }
+};
+
+std::string laneLine(int p, const std::string &value) {
+  char label[64];
+  std::snprintf(label, sizeof label, "  %-28s: ", ("Pista " + std::to_string(p)).c_str());
+  return label + value + "\n";
+}
+
+} // namespace
+
+TEST_F(HealthTest, EachStateIsReportedForTheOneLaneBuiltToFailIt) {
+  struct Case {
+    const char *name;
+    std::function<void(Dia &)> build;
+    int pista; // 0: every lane ok
+    std::string estado;
+  } cases[] = {
+      {"clean day", [](Dia &) {}, 0, ""},
+      {"lane silent 4 hours", [](Dia &d) { d.tira(2, 9, 13); }, 2,
+       "parada: 0 passagens das 09:00 as 13:00 enquanto as outras contaram 80"},
+      {"lane silent 3 hours", [](Dia &d) { d.tira(2, 9, 12); }, 0, ""},
+      {"silent hours with too little traffic elsewhere",
+       [](Dia &d) {
+         d.tira(2, 9, 13);
+         d.tira(3, 10, 11);
+         d.primeiras(1, 10, 1, [](P &r) { r.hora = 13; }); // 9 and 10 elsewhere at 10:00
+       },
+       0, ""},
+      {"20 identical readings",
+       [](Dia &d) { d.cada(3, 8, 10, [](P &r) { r.tvel = "100", r.tocup = "150"; }); }, 3,
+       "valor constante: 20 passagens seguidas com TVEL 100 e TOCUP 150 desde 2025-03-13 "
+       "08:03:00"},
+      {"19 identical readings",
+       [](Dia &d) {
+         d.cada(3, 8, 10, [](P &r) { r.tvel = "100", r.tocup = "150"; });
+         d.primeiras(3, 9, 1, [](P &r) { r.tocup = "151"; });
+       },
+       0, ""},
+      {"9 of 177 too fast or too long",
+       [](Dia &d) {
+         d.primeiras(1, 6, 8, [](P &r) { r.tvel = "40"; }); // 270 km/h
+         d.primeiras(1, 12, 1, [](P &r) { r.tocup = "1000"; }); // 33 m
+       },
+       1, "fora da faixa: 9 de 177 passagens contadas (5.1 %) acima de 200 km/h ou de 3000 cm"},
+      {"8 of 177 too fast", [](Dia &d) { d.primeiras(1, 6, 8, [](P &r) { r.tvel = "40"; }); }, 0,
+       ""},
+      {"10 of 187 uncounted",
+       [](Dia &d) {
+         const char *const bad[][3] = {{"0", "2", "150"},  {"NULL", "2", "150"}, {"-3", "2", "150"},
+                                       {"100", "2", "0"},  {"100", "2", "NULL"}, {"100", "-1", "150"},
+                                       {"0", "2", "0"},    {"100", "2", "-7"},   {"NULL", "NULL", "NULL"},
+                                       {"0", "NULL", "150"}};
+         int m = 0;
+         for (const auto &b : bad) d.rows.push_back({2, b[0], b[1], b[2], 15, 50 + m++});
+       },
+       2, "leituras invalidas: 10 de 187 passagens (5.3 %) nao contadas pelo programa"},
+      {"9 of 186 uncounted",
+       [](Dia &d) {
+         for (int m = 0; m < 9; ++m) d.rows.push_back({2, "0", "2", "150", 15, 50 + m});
+       },
+       0, ""},
+      {"night above day", [](Dia &d) { d.cada(3, 13, 14, [](P &r) { r.hora = 1; }); }, 3,
+       "noite maior que dia: 11 passagens das 01:00 as 01:59 contra 0 das 13:00 as 13:59"},
+      {"night above day, too few",
+       [](Dia &d) { d.primeiras(3, 13, 8, [](P &r) { r.hora = 1; }); }, 0, ""},
+      {"volume far below the earlier weeks",
+       [](Dia &d) { d.semanas[0][0] = d.semanas[1][0] = d.semanas[2][0] = 355, d.semanas[3][0] = 0; },
+       1, "volume anormal: 177 passagens no dia contra a mediana de 355 em 3 semanas (-50.1 %)"},
+      {"volume at half the earlier weeks",
+       [](Dia &d) { d.semanas[0][0] = d.semanas[1][0] = d.semanas[2][0] = d.semanas[3][0] = 354; },
+       0, ""},
+      {"volume against only 2 weeks",
+       [](Dia &d) { d.semanas[0][0] = d.semanas[1][0] = 1000, d.semanas[2][0] = d.semanas[3][0] = 0; },
+       0, ""},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    Dia d;
+    c.build(d);
+    d.grava();
+    ::Run r = runStatusTool(NOW, {});
+    EXPECT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_NE(r.out.find("\nSaude dos detectores em 2025-03-13\n"), std::string::npos)
+        << c.name << "\n" << r.out;
+    for (int p = 1; p <= LANES; ++p)
+      EXPECT_NE(r.out.find(laneLine(p, p == c.pista ? c.estado : "ok")), std::string::npos)
+          << c.name << ": lane " << p << "\n" << r.out;
+    EXPECT_EQ(countOf(r.out, "AVISO: pista "), c.pista ? 1 : 0) << c.name << "\n" << r.out;
+    if (c.pista) {
+      const std::string aviso = "AVISO: pista " + std::to_string(c.pista) + " " + c.estado + "\n";
+      EXPECT_NE(r.out.find(aviso), std::string::npos) << c.name << "\n" << r.out;
+    }
+
+    ::Run k = runStatusTool(NOW, {"--check"});
+    if (c.pista) {
+      EXPECT_EQ(k.status, 1) << c.name << "\n" << k.out;
+      const std::string summary = "VKR WARNING - pista " + std::to_string(c.pista) + " " +
+                                  c.estado.substr(0, c.estado.find(':')) + ": ";
+      EXPECT_EQ(k.out.rfind(summary, 0), 0u) << c.name << "\n" << k.out;
+    } else {
+      EXPECT_EQ(k.status, 0) << c.name << "\n" << k.out;
+      EXPECT_EQ(k.out.rfind("VKR OK - ", 0), 0u) << c.name << "\n" << k.out;
+    }
+  }
+}
+
+TEST_F(HealthTest, AnotherDayByOption) {
+  Dia d;
+  d.tira(2, 9, 13);
+  d.grava();
+  // A week later, the same day asked for by name; the day before has no traffic.
+  ::Run r = runStatusTool("2025-03-20 10:20:00", {"--check", "--dia", DAY});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out.rfind("VKR WARNING - pista 2 parada: 0 passagens das 09:00 as 13:00", 0), 0u)
+      << r.out;
+  ::Run other = runStatusTool("2025-03-20 10:20:00", {"--dia", "2025-03-19"});
+  EXPECT_NE(other.out.find("Saude dos detectores em 2025-03-19\n"), std::string::npos) << other.out;
+  EXPECT_NE(other.out.find(laneLine(2, "ok")), std::string::npos) << other.out;
+  for (const char *bad : {"2025-02-30", "13/03/2025"}) {
+    ::Run b = runStatusTool(NOW, {"--check", "--dia", bad});
+    EXPECT_EQ(b.status, 3) << bad;
+    EXPECT_EQ(b.out.rfind(std::string("VKR UNKNOWN - data invalida para --dia: '") + bad, 0), 0u)
+        << b.out;
+  }
+}
+
+TEST_F(HealthTest, PerfdataOfTheDay) {
+  Dia d;
+  for (int m = 0; m < 23; ++m) d.rows.push_back({3, "0", "2", "150", 15, m}); // 23 of 200
+  d.grava();
+  ::Run r = runStatusTool(NOW, {"--check", "--invalid-pct", "20"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(" 'passagens_futuras'=0;;;0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 'pista1_invalidas'=0.0%;20;;0;100 'pista2_invalidas'=0.0%;20;;0;100 "
+                       "'pista3_invalidas'=11.5%;20;;0;100"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(HealthTest, FutureDatedPassages) {
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:25:00"); // 5 min ahead: not yet
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:25:01");
+  addPassagem(2, 100, 2, 150, "", "2025-03-15 08:00:00", 1);
+  ::Run r = runStatusTool(NOW, {});
+  EXPECT_NE(r.out.find("  Passagens com data futura   : 2\n"
+                       "AVISO: 2 passagens com data futura, a mais adiantada em 2025-03-15 08:00:00\n"),
+            std::string::npos)
+      << r.out;
+  ::Run k = runStatusTool(NOW, {"--check"});
+  EXPECT_EQ(k.status, 1) << k.out;
+  EXPECT_EQ(k.out.rfind("VKR WARNING - 2 passagens com data futura, a mais adiantada em "
+                        "2025-03-15 08:00:00 | ",
+                        0),
+            0u)
+      << k.out;
+  EXPECT_NE(k.out.find(" 'passagens_futuras'=2;;;0"), std::string::npos) << k.out;
+  ::Run later = runStatusTool(NOW, {"--check", "--future-minutes", "1440"});
+  EXPECT_EQ(later.status, 0) << later.out;
+}
+
+TEST_F(HealthTest, IndexOnConsolAndDatahora) {
+  const std::string missing =
+      "AVISO: passagens sem o indice (consol, DATAHORA): cada consolidacao le a tabela inteira\n";
+  ::Run r = runStatusTool(NOW, {});
+  EXPECT_NE(r.out.find("  Indice (consol, DATAHORA)   : consol_datahora\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find(missing), std::string::npos) << r.out;
+
+  sql("alter table passagens drop index consol_datahora, add key datahora_consol (DATAHORA, consol)");
+  r = runStatusTool(NOW, {});
+  EXPECT_NE(r.out.find("  Indice (consol, DATAHORA)   : nenhum\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(missing), std::string::npos) << r.out;
+  ::Run k = runStatusTool(NOW, {"--check"});
+  EXPECT_EQ(k.status, 1);
+  EXPECT_EQ(k.out.rfind("VKR WARNING - passagens sem o indice (consol, DATAHORA)", 0), 0u) << k.out;
+
+  // Any index that starts with the two columns serves, whatever its name.
+  sql("alter table passagens add key outro (consol, DATAHORA, NR_PISTA)");
+  r = runStatusTool(NOW, {});
+  EXPECT_NE(r.out.find("  Indice (consol, DATAHORA)   : outro\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(missing), std::string::npos) << r.out;
+  sql("alter table passagens drop index outro, drop index datahora_consol, "
+      "add key consol_datahora (consol, DATAHORA)");
+}
+
+TEST_F(HealthTest, ClockLineAndItsWarning) {
+  ::Run r = runStatusTool(NOW, {});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\n  Relogio sincronizado        : (sim|nao)\n")))
+      << r.out;
+  const bool sync = m[1] == "sim";
+  ::Run k = runStatusTool(NOW, {"--check"});
+  EXPECT_NE(k.out.find(std::string(" 'relogio_sincronizado'=") + (sync ? "1" : "0")),
+            std::string::npos)
+      << k.out;
+  // Not a warning unless asked for.
+  EXPECT_EQ(k.status, 0) << k.out;
+  ::Run w = runStatusTool(NOW, {"--check", "--clock-warning"});
+  EXPECT_EQ(w.status, sync ? 0 : 1) << w.out;
+  EXPECT_EQ(w.out.find("relogio nao sincronizado") != std::string::npos, !sync) << w.out;
+}
+
+TEST_F(HealthTest, DatabaseDisk) {
+  Dia d;
+  d.grava();
+  // Enough growth for days left that an option can reach on a large disk.
+  sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+      "select 1, 100, 2, 150, '', timestamp'2025-03-12 00:00:00' + interval seq div 3 second, 1 "
+      "from seq_1_to_200000");
+  sql("analyze table passagens");
+  ::Run r = runStatusTool(NOW, {});
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      r.out, m,
+      std::regex("\nBanco de dados \\((/.*)\\)\n"
+                 ".*\n"
+                 "  Espaco livre                : [0-9.]+ [KMGT]iB\n"
+                 "  Crescimento de passagens    : 28647 passagens/dia \\(ultimos 7 dias\\) x "
+                 "([0-9]+) B = [0-9.]+ [KM]?i?B/dia\n"
+                 "  Dias ate encher             : ~([0-9]+)\n")))
+      << r.out;
+  EXPECT_EQ(m[1], sqlRows("select @@datadir")[0][0]);
+  EXPECT_GT(std::stoll(m[2]), 0);
+  // The warning comes below the days left.
+  const long long days = std::stoll(m[3]);
+  if (days + 2 > 1000000) GTEST_SKIP() << "this disk has room for " << days << " days";
+  ::Run k = runStatusTool(NOW, {"--check", "--disk-days", std::to_string(days + 2)});
+  EXPECT_EQ(k.status, 1) << k.out;
+  EXPECT_NE(k.out.find("disco do banco cheio em ~"), std::string::npos) << k.out;
+}
