@@ -439,7 +439,8 @@ namespace {
 
 // One day of two lanes: 10:00 to 10:34, 15 passages a lane of every speed and
 // length, published by the real program; two passages at 11:05 not yet
-// consolidated; rows it does not count; the day before.
+// consolidated; rows it does not count; the day before, published without its
+// record.
 struct TrafficTest : StatusTest {
   std::string svg = std::string(VKR_TEST_TMP) + "/trafego/dia.svg";
 
@@ -453,6 +454,8 @@ struct TrafficTest : StatusTest {
     ::Run r = runProgram("2025-03-14 10:50:00", 10, 60, NO_DATA);
     ASSERT_EQ(countOf(r.out, "Viduzevazcao OK..."), 3) << r.out << r.err;
     passagens(1, 2, "2025-03-14 11:05:00", 60, 0);
+    // Not counted, and not what the start-up purge removes: 1 of lane 1's 18 rows.
+    addPassagem(1, 100, -1, 150, "", "2025-03-14 11:07:00");
     passagens(2, 5, "2025-03-13 18:00:00", 60, 1);
     std::system(("rm -rf " + std::string(VKR_TEST_TMP) + "/trafego && mkdir -p " +
                  std::string(VKR_TEST_TMP) + "/trafego").c_str());
@@ -570,11 +573,16 @@ TEST_F(TrafficTest, SvgIsValidItsTitlesReadBackAndItRenders) {
     EXPECT_EQ(categoryBars[k.first], k.second) << k.first;
   }
   EXPECT_EQ(speedBars, 32);
-  // The calendar: the day before published an interval without its record.
-  EXPECT_NE(text.find("<title>2025-03-13 quinta-feira 1 intervalos com passagens sem registro "
-                      "(18:00) 5</title>"),
-            std::string::npos);
-  EXPECT_NE(text.find("<title>2025-02-12 quarta-feira sem passagens 0</title>"), std::string::npos);
+  // The calendar. The day shown gets every rule of the day health, those that
+  // hourly counts cannot decide too; the day before published an interval
+  // without its record.
+  for (const char *cell :
+       {"<title>2025-03-14 sexta-feira: pista 1 leituras invalidas: 1 de 18 passagens (5.6 %) nao "
+        "contadas pelo programa; volume 32</title>",
+        "<title>2025-03-13 quinta-feira: 1 intervalos com passagens sem registro (18:00); volume "
+        "5</title>",
+        "<title>2025-02-12 quarta-feira: sem passagens; volume 0</title>"})
+    EXPECT_NE(text.find(cell), std::string::npos) << cell;
 
   // It renders, and not to a blank page.
   const std::string png = svg + ".png";

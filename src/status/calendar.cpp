@@ -28,54 +28,59 @@ void leCalendario(DiaTrafego &d, const Limites &lim, SaudeDia &saude) {
   // whole across a change of summer time.
   const time_t meioDia = horaDe(d.dia + " 12:00:00");
   std::vector<std::string> dias(TOTAL_DIAS);
-  std::map<std::string, int> indice;
+  std::map<long long, int> indice; // AAAAMMDD -> position
   for (int i = 0; i < TOTAL_DIAS; ++i) {
     dias[i] = textoHora(meioDia - static_cast<time_t>(TOTAL_DIAS - 1 - i) * 86400).substr(0, 10);
-    indice[dias[i]] = i;
+    indice[std::atoll((dias[i].substr(0, 4) + dias[i].substr(5, 2) + dias[i].substr(8, 2)).c_str())] = i;
   }
   char contada[CONDICAO_SIZE];
   condicaoContada(contada, sizeof contada);
-  const std::string ate = "' and DATAHORA<='" + d.dia + " 23:59:59'";
-  const std::string T = std::to_string(d.T);
+  const std::string ate = " 00:00:00' and '" + d.dia + " 23:59:59'";
+  // Numbers group faster than texts: DATAHORA div 10000 is AAAAMMDDHH. No
+  // order: the rows are placed by their keys.
+  const std::string porIntervalo =
+      "select DATAHORA div 10000, minute(DATAHORA) div " + std::to_string(d.T) + " from ";
+  const std::string agrupa = " group by 1, 2 order by null";
+  auto dia = [&](MYSQL_ROW r, int *hora) {
+    const long long dh = std::atoll(col(r, 0).c_str());
+    auto it = indice.find(dh / 100);
+    *hora = static_cast<int>(dh % 100);
+    return it == indice.end() || *hora > 23 ? -1 : it->second;
+  };
 
   // Counted passages per day, hour and lane.
   std::vector<ContagemHoraria> horas(TOTAL_DIAS);
   std::memset(horas.data(), 0, horas.size() * sizeof horas[0]);
   std::vector<long long> volume(TOTAL_DIAS, 0);
   std::vector<std::vector<long long>> porPista(TOTAL_DIAS, std::vector<long long>(MAX_PISTAS, 0));
-  consulta(("select date_format(DATAHORA, '%Y-%m-%d'), hour(DATAHORA), NR_PISTA, count(*) from "
-            "passagens where consol in (0,1) and DATAHORA>='" + dias[0] + " 00:00:00" + ate +
-            " and " + contada + " group by 1, 2, 3")
+  consulta(("select DATAHORA div 10000, NR_PISTA, count(*) from passagens where consol in (0, 1) "
+            "and DATAHORA between '" + dias[0] + ate + " and " + contada + agrupa)
                .c_str(),
            [&](MYSQL_ROW r) {
-             auto it = indice.find(col(r, 0));
-             const int h = std::atoi(col(r, 1).c_str()), p = std::atoi(col(r, 2).c_str());
-             if (it == indice.end() || h < 0 || h > 23 || p < 1 || p > d.pistas) return;
-             const long long n = std::atoll(col(r, 3).c_str());
-             horas[it->second].hora[p - 1][h] += n;
-             porPista[it->second][p - 1] += n;
-             volume[it->second] += n;
+             int h;
+             const int i = dia(r, &h), p = std::atoi(col(r, 1).c_str());
+             if (i < 0 || p < 1 || p > d.pistas) return;
+             const long long n = std::atoll(col(r, 2).c_str());
+             horas[i].hora[p - 1][h] += n;
+             porPista[i][p - 1] += n;
+             volume[i] += n;
            });
 
   // Published intervals against their records: consolidated counted passages
   // in an interval that amostras does not hold.
-  const std::string intervalo =
-      "select date_format(DATAHORA, '%Y-%m-%d %H'), minute(DATAHORA) div " + T;
-  const std::string desde = " DATAHORA>='" + dias[ANTES] + " 00:00:00" + ate;
+  const std::string desde = " DATAHORA between '" + dias[ANTES] + ate;
   std::set<std::string> registrados;
-  consulta((intervalo + ", count(*) from amostras where" + desde + " group by 1, 2").c_str(),
+  consulta((porIntervalo + "amostras where" + desde + agrupa).c_str(),
            [&](MYSQL_ROW r) { registrados.insert(col(r, 0) + " " + col(r, 1)); });
   std::vector<std::vector<std::string>> semRegistro(TOTAL_DIAS);
-  consulta((intervalo + ", count(*) from passagens where consol=1 and" + desde + " and " +
-            contada + " group by 1, 2")
+  consulta((porIntervalo + "passagens where consol=1 and" + desde + " and " + contada + agrupa)
                .c_str(),
            [&](MYSQL_ROW r) {
-             const std::string h = col(r, 0);
-             if (registrados.count(h + " " + col(r, 1))) return;
-             auto it = indice.find(h.substr(0, 10));
-             if (it == indice.end() || h.size() < 13) return;
-             const int k = std::atoi(h.c_str() + 11) * 60 / d.T + std::atoi(col(r, 1).c_str());
-             semRegistro[it->second].push_back(horaDoIntervalo(k, d.T));
+             if (registrados.count(col(r, 0) + " " + col(r, 1))) return;
+             int h;
+             const int i = dia(r, &h);
+             if (i < 0) return;
+             semRegistro[i].push_back(horaDoIntervalo(h * 60 / d.T + std::atoi(col(r, 1).c_str()), d.T));
            });
 
   for (auto &v : semRegistro) std::sort(v.begin(), v.end());
@@ -105,7 +110,7 @@ void leCalendario(DiaTrafego &d, const Limites &lim, SaudeDia &saude) {
       else if (falhaVolume(c, p, lim, &figuras)) estado = EST_VOLUME;
       if (estado != EST_OK)
         falhas += std::string(falhas.empty() ? "" : "; ") + "pista " + std::to_string(p) + " " +
-                  NOME_ESTADO[estado];
+                  NOME_ESTADO[estado] + ": " + figuras;
     }
     std::string registros;
     if (!semRegistro[i].empty()) {

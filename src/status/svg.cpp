@@ -166,8 +166,8 @@ std::string svgDoDia(const DiaTrafego &d) {
   std::string resumo = std::to_string(t.volume) + " passagens em " + std::to_string(d.pistas) +
                        " pistas, periodo " + std::to_string(d.T) + " min";
   g.texto(16, 66, resumo, "s");
-  std::string figuras = t.pico.volume > 0 ? "pico " + textoPico(t.pico, d.T) + " " +
-                                                std::to_string(t.pico.volume) + ", FHP " +
+  std::string figuras = t.pico.volume > 0 ? "pico " + textoPico(t.pico, d.T) + " (" +
+                                                std::to_string(t.pico.volume) + " passagens), FHP " +
                                                 textoFhp(t.pico, d.T)
                                           : "pico -";
   figuras += ", V85 " + (t.v85 < 0 ? std::string("-") : std::to_string(t.v85)) + " km/h";
@@ -248,8 +248,8 @@ std::string svgDoDia(const DiaTrafego &d) {
     const DiaCalendario &c = d.calendario[i];
     const int pos = primeira + static_cast<int>(i);
     const double x = x0c + (pos % 7) * celulaL, y = topo4 + cabecalho + (pos / 7) * celulaA;
-    std::string titulo = c.dia + " " + NOME_SEMANA[c.semana] + " " +
-                         (c.detalhe.empty() ? NOME_DIA[c.estado] : c.detalhe) + " " +
+    std::string titulo = c.dia + " " + NOME_SEMANA[c.semana] + ": " +
+                         (c.detalhe.empty() ? NOME_DIA[c.estado] : c.detalhe) + "; volume " +
                          std::to_string(c.volume);
     g.s += "<g><title>" + esc(titulo) + "</title>\n<rect x=\"" + n(x) + "\" y=\"" + n(y) +
            "\" width=\"" + n(celulaL) + "\" height=\"" + n(celulaA) + "\" class=\"e" +
