@@ -396,7 +396,7 @@ void statusFigures() {
               std::atol(sqlValue("select count(*) from passagens where consol=0").c_str()), RUNS);
   std::printf("| run | statements | tool | stock client | tool / stock | passagens access "
               "(EXPLAIN type/key) |\n|---|---:|---:|---:|---:|---|\n");
-  auto figure = [&](const char *name, std::vector<std::string> args) {
+  auto figure = [&](const std::string &name, std::vector<std::string> args) {
     const std::vector<std::string> run = statusRun(args);
     const std::vector<std::string> stmts = statementsOf(run);
     std::vector<double> tool, stock;
@@ -406,7 +406,7 @@ void statusFigures() {
     setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
     bool scan = false;
     const std::string access = accessOf(stmts, &scan);
-    std::printf("| %s | %zu | %.1f | %.1f | **%.2f** | %s%s |\n", name, stmts.size(),
+    std::printf("| %s | %zu | %.1f | %.1f | **%.2f** | %s%s |\n", name.c_str(), stmts.size(),
                 median(tool) * 1e3, median(stock) * 1e3, median(tool) / median(stock),
                 access.c_str(), scan ? " **(scan!)**" : "");
   };
@@ -441,7 +441,20 @@ void statusFigures() {
                 "%.1f | %.1f (the day's rows) | **%.2f** | %s%s |\n",
                 stmts.size(), median(tool) * 1e3, median(stock) * 1e3, median(tool) / median(stock),
                 access.c_str(), scan ? " **(scan!)**" : "");
+    setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
   }
+
+  // The report judges yesterday, that busy day, against the same weekday of
+  // the 4 weeks before, as busy.
+  for (int w = 1; w <= 4; ++w)
+    q("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+      "select 1 + seq % 8, 60 + seq % 140, 2 + seq % 4, 100 + seq % 500, '', timestamp'" +
+      std::string(DAY) + " 00:00:00' - interval " + std::to_string(7 * w) +
+      " day + interval (seq * 86399 div 300000) second, 1 from seq_1_to_300000");
+  q("analyze table passagens");
+  figure("report with the day health of a day of 300000 passages (its 4 earlier weekdays as "
+         "busy; " + sqlValue("select count(*) from passagens") + " passages in passagens)",
+         {});
   unsetenv("LD_PRELOAD");
   unsetenv("FAKETIME");
 }

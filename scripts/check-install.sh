@@ -37,6 +37,8 @@ grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR' "$unit" || fail "ExecStart does
 grep -qx "WorkingDirectory=$cons" "$unit" || fail "WorkingDirectory is not $cons"
 grep -qx "User=$user" "$unit" || fail "User is not $user"
 grep -q '^LoadCredential=\|^SetCredential=' "$unit" && fail "unit credentials do not work on the emulated board"
+grep -qx 'After=time-sync.target' "$unit" || fail "the unit does not start after time-sync.target"
+grep -q '^Wants=.*time-sync\|^Requires=.*time-sync' "$unit" && fail "the unit pulls time-sync.target in"
 
 # Into a scratch prefix, where ExecStart exists, for systemd's own checks.
 # They need no running systemd; any complaint fails.

@@ -3,12 +3,16 @@
 #include "cycle/state.h"
 #include "record/record.h"
 #include "testdb.h"
+#include "write_shim.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 VKR_USES_DATABASE();
@@ -17,6 +21,7 @@ namespace {
 
 const std::string CONS = VKR_CONS_DIR;
 const std::string FTP = VKR_FTP_DIR;
+#define FTP_DIR_Q "'" VKR_FTP_DIR "'"
 const char *const LIST = "\"a.jpg\"\n\"b.jpg\"\n";
 
 const char *const RECORD =
@@ -25,6 +30,26 @@ const char *const RECORD =
     "0000,0000,0000#0078#0005#0001#0000"
     "|01#0009,0001,0000,0000,0000,0000,0000,0000,0000,0000#0000,0000,0001,0004,0004,0001,0000,"
     "0000,0000,0000#0092#0004#0000#0000#";
+
+// A full disk for the files under dir, with freeBytes left, while it lives.
+struct FullDisk {
+  FullDisk(const std::string &dir, long freeBytes) {
+    if (freeBytes >= 0) vkrShimFull(dir.c_str(), freeBytes);
+  }
+  ~FullDisk() { vkrShimOff(); }
+};
+
+// Names of the hidden files in a directory, such as temporary files.
+std::string hidden(const std::string &dir) {
+  std::string names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (struct dirent *e = readdir(d))
+      if (e->d_name[0] == '.' && std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+        names += std::string(e->d_name) + " ";
+    closedir(d);
+  }
+  return names;
+}
 
 void write(const std::string &path, const std::string &content) {
   FILE *f = std::fopen(path.c_str(), "wb");
@@ -180,6 +205,7 @@ TEST_F(PublishTest, RegisteredIntervalGetsTheListItsCutPublicationLeftBehind) {
       {"taken by the sender", 1, 1, "2026-12-06 22:01:00", nullptr, "", "<missing>"},
       {"list of this pass not written", 1, 0, nullptr, nullptr, "", "<missing>"},
       {"no cameras", 0, 0, nullptr, nullptr, "", "<missing>"},
+      {"cameras negative: none", -1, 1, nullptr, nullptr, "", "<missing>"},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,12 +264,13 @@ TEST_F(PublishTest, RecordFileThatCannotBeWrittenPublishesNothing) {
   struct {
     const char *name;
     const char *setup;    // shell command run in the consolidation directory
+    long freeBytes;       // left on a full disk, or -1
     const char *message;  // expected after "Preparando para gravar arquivo ..."
   } cases[] = {
       // Missing directory: refused silently.
-      {"missing directory", "rm -rf \"$PWD\"", ""},
+      {"missing directory", "rm -rf \"$PWD\"", -1, ""},
       // A full disk: the partial file is removed and the failure said.
-      {"disk full", "ln -s /dev/full 261206214500.txt",
+      {"disk full", "true", 100,
        "\n\nErro ao gravar arquivo " VKR_CONS_DIR "261206214500.txt: No space left on device"},
   };
   for (auto &c : cases) {
@@ -251,12 +278,16 @@ TEST_F(PublishTest, RecordFileThatCannotBeWrittenPublishesNothing) {
     freshDirs();
     ASSERT_EQ(chdir(VKR_CONS_DIR), 0);
     ASSERT_EQ(std::system(c.setup), 0);
-    EXPECT_EQ(publish(), 0);
+    {
+      FullDisk full(CONS, c.freeBytes);
+      EXPECT_EQ(publish(), 0);
+    }
     EXPECT_EQ(out, std::string("\n\nPreparando para gravar arquivo 261206214500.txt") + c.message);
     EXPECT_EQ(sqlInt("select count(*) from amostras"), 0);
     EXPECT_EQ(sqlInt("select count(*) from FTPfiles"), 0);
     EXPECT_EQ(marked(), 0);
     EXPECT_EQ(access((CONS + "261206214500.txt").c_str(), F_OK), -1) << "nothing left behind";
+    EXPECT_EQ(hidden(CONS), "") << "no temporary file left behind";
   }
 }
 
@@ -311,4 +342,69 @@ TEST_F(PublishTest, DatabaseFailuresEndTheProcess) {
               "^Table 'VKR.amostras' doesn't exist\nsqlquery SELECT Amostras: .*\n$");
   sql("create table amostras (id bigint not null auto_increment primary key, ARQUIVO varchar(64)"
       " not null, DATAHORA datetime not null, ENVIADO int not null default 0)");
+}
+
+// A copy that fails (a missing or full transfer directory, a copy name taken)
+// is named on the console and leaves the interval's passages unmarked, with no
+// partial file under any name. The passes that find the interval registered
+// copy it again, failing the same way while the fault lasts; once it is
+// mended, exactly one copy, one FTPfiles row and one record arrive.
+TEST_F(PublishTest, FailedListCopyLeavesTheIntervalForALaterPass) {
+  std::string list;
+  for (int i = 0; i < 300; ++i) list += "\"picture_" + std::to_string(100000 + i) + ".jpg\"\n";
+  const std::string copy = FTP + "sndpct_261206214500.txt";
+  const std::string temp = FTP + ".sndpct_261206214500.txt.tmp";
+  struct {
+    const char *name;
+    const char *broken, *mended; // shell commands
+    long freeBytes;              // left on a full disk, or -1
+    std::string reason;          // after "Erro!!! Impossivel "
+  } cases[] = {
+      {"transfer directory missing", "rm -rf " FTP_DIR_Q, "mkdir -p " VKR_FTP_DIR, -1,
+       "criar " + temp + ": No such file or directory"},
+      {"transfer directory full", "true", "true", 1000,
+       "gravar " + temp + ": No space left on device"},
+      {"copy name taken by a directory", "mkdir -p " FTP_DIR_Q "sndpct_261206214500.txt/x",
+       "rm -r " FTP_DIR_Q "sndpct_261206214500.txt", -1,
+       "renomear " + temp + " para " + copy + ": Is a directory"},
+  };
+  const std::string failed = "\nTransferindo arquivo para envio das imagens...Erro!!! Impossivel ";
+  const std::string kept = "! Passagens mantidas para nova tentativa!";
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    resetDb();
+    freshDirs();
+    addPassagem(1, 100, 2, 150, "a.jpg", "2026-12-06 21:45:00");
+    addPassagem(2, 100, 2, 150, "b.jpg", "2026-12-06 21:59:59");
+    write(CONS + "sndpct.txt", list);
+    ASSERT_EQ(chdir(VKR_CONS_DIR), 0);
+    ASSERT_EQ(std::system(c.broken), 0);
+    for (int pass = 1; pass <= 2; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass));
+      {
+        FullDisk full(FTP, c.freeBytes);
+        EXPECT_EQ(publish(), AMOSTRA_FALHOU);
+      }
+      const std::string end = failed + c.reason + kept;
+      ASSERT_GE(out.size(), end.size()) << out;
+      EXPECT_EQ(out.substr(out.size() - end.size()), end);
+      EXPECT_EQ(marked(), 0);
+      EXPECT_EQ(sqlInt("select count(*) from amostras"), 1);
+      EXPECT_EQ(sqlInt("select count(*) from FTPfiles"), 1);
+      struct stat st;
+      EXPECT_FALSE(stat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) << "no copy";
+      EXPECT_EQ(hidden(FTP), "");
+    }
+    ASSERT_EQ(std::system(c.mended), 0);
+    EXPECT_EQ(publish(), AMOSTRA_EXISTENTE);
+    EXPECT_NE(out.find("\nTransferindo arquivo para envio das imagens...pronto!!!"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(readFile(copy), list);
+    EXPECT_EQ(hidden(FTP), "");
+    EXPECT_EQ(sqlInt("select count(*) from FTPfiles"), 1);
+    EXPECT_EQ(sqlInt("select count(*) from amostras"), 1);
+    EXPECT_EQ(readFile(CONS + "261206214500.txt"), RECORD);
+    EXPECT_EQ(marked(), 2);
+  }
 }

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -696,4 +697,87 @@ TEST(Reliability, BacklogSearchCutEndsTheProgram) {
   EXPECT_EQ(p.status(), 1);
   EXPECT_NE(p.err().find("interrupted"), std::string::npos) << p.err();
   EXPECT_EQ(countOf(p.out(), "Sem dados"), 0);
+}
+
+// Hidden files left in a directory (temporary files).
+std::string hiddenFiles(const std::string &dir) {
+  std::string names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n[0] == '.' && n != "." && n != "..") names += n + " ";
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// The picture list copy is killed half written, or meets a full transfer
+// directory: no copy ever appears under its name half written, the interval's
+// passages wait unmarked, and once the program runs again, or space returns,
+// the copy arrives whole, once, with one FTPfiles row and one record.
+TEST(Reliability, PictureListCopyKilledOrOnAFullDiskArrivesOnceWhole) {
+  const std::string full = std::string(VKR_TEST_TMP) + "/transfer-dir-full";
+  struct {
+    const char *name;
+    std::vector<std::string> env; // of the first run
+    const char *fault;            // the first run's output when the copy fails, or nullptr
+  } cases[] = {
+      {"killed while writing the copy",
+       {std::string("LD_PRELOAD=") + writeShimLibrary(), "VKR_SHIM_DIR=" + FTP, "VKR_SHIM_STOP=1"},
+       nullptr},
+      {"transfer directory full, then space freed",
+       {std::string("LD_PRELOAD=") + writeShimLibrary(), "VKR_SHIM_DIR=" + FTP,
+        "VKR_SHIM_FULL_WHILE=" + full},
+       ": No space left on device! Passagens mantidas para nova tentativa!"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rng rng(seedFor(7));
+    freshCounter(true);
+    const time_t start = utcSeconds("2025-03-01 09:00:00");
+    while (sqlInt("select count(*) from passagens where NR_EIXOS>=0 and DATAHORA<'" +
+                  utcStamp(start + PERIOD) + "'") == 0)
+      addTraffic(rng, start, start + PERIOD);
+    // The detectors go on counting, so that waiting mode publishes again.
+    addTraffic(rng, start + 2 * PERIOD, start + 12 * PERIOD);
+    ASSERT_EQ(std::system(("mkdir -p " VKR_TEST_TMP " && touch '" + full + "'").c_str()), 0);
+    const std::string copy = "sndpct_" + recordName(start);
+    time_t clock = start + 2 * PERIOD;
+    Program p(utcStamp(clock), SPEED, true, c.env);
+    if (!c.fault) {
+      ASSERT_TRUE(p.waitStopped(30)) << p.out();
+      EXPECT_EQ(readFile(FTP + copy), "<missing>");
+      EXPECT_EQ(hiddenFiles(FTP), "." + copy + ".tmp ") << "the half-written copy";
+      p.kill();
+      clock = p.fakeNow() + 1;
+    } else {
+      ASSERT_TRUE(p.waitFor("Falha na consolidacao!", 30)) << p.out();
+      EXPECT_NE(p.out().find("Erro!!! Impossivel gravar " + FTP + "." + copy + ".tmp" + c.fault),
+                std::string::npos)
+          << p.out();
+      EXPECT_EQ(readFile(FTP + copy), "<missing>");
+      EXPECT_EQ(hiddenFiles(FTP), "");
+      std::remove(full.c_str());
+    }
+    EXPECT_EQ(sqlInt("select count(*) from passagens where consol=1 and DATAHORA<'" +
+                     utcStamp(start + PERIOD) + "'"),
+              0);
+    EXPECT_EQ(sqlInt("select count(*) from FTPfiles"), 1);
+    std::remove(full.c_str());
+
+    // On: a restart after the kill; the same run once space is back.
+    std::unique_ptr<Program> again;
+    if (!c.fault) again.reset(new Program(utcStamp(clock), SPEED, true));
+    Program &q = c.fault ? p : *again;
+    const bool delivered = q.waitFor("Amostra " + recordName(start) + " ja registrada", 60);
+    const bool waiting = delivered && q.waitFor("Sem dados!!!", 60, countOf(q.out(), "Sem dados!!!") + 1);
+    q.kill();
+    clock = q.fakeNow() + 1;
+    ASSERT_TRUE(delivered && waiting) << q.out();
+    EXPECT_EQ(hiddenFiles(FTP), "");
+    const Figures fig = verify(clock, true, "after the copy arrived");
+    EXPECT_GE(fig.listsSent, 1);
+    EXPECT_EQ(fig.listsUnqueued + fig.listsUncopied + fig.lost + fig.twice, 0);
+  }
 }

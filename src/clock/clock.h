@@ -14,6 +14,8 @@ int checkEndCons();
 
 // True for the periods that tile the hour: 5, 6, 10, 12, 15, 20, 30, 60 minutes.
 bool periodoSuportado(int T);
+// Those periods as text: "5, 6, 10, 12, 15, 20, 30 ou 60".
+const char *periodosSuportados();
 // Bounds of the interval that has most recently ended by the clock; sets g_*.
 void showTimeCons(int T, char *start, char *end);
 // Bounds of the interval holding the passage time text; sets g_*.

@@ -45,13 +45,28 @@ void writeBounds(int yy, int mo, int dd, int hh, int s, int e, char *start, char
 
 } // namespace
 
+namespace {
+// The periods that tile the hour, minutes.
+const int PERIODOS[] = {5, 6, 10, 12, 15, 20, 30, 60};
+} // namespace
+
 bool periodoSuportado(int T) {
-  switch (T) {
-  case 5: case 6: case 10: case 12: case 15: case 20: case 30: case 60:
-    return true;
-  default:
-    return false;
+  for (int p : PERIODOS)
+    if (p == T) return true;
+  return false;
+}
+
+const char *periodosSuportados() {
+  static char texto[64];
+  if (!texto[0]) {
+    const int n = static_cast<int>(sizeof PERIODOS / sizeof PERIODOS[0]);
+    size_t usado = 0;
+    for (int i = 0; i < n; ++i)
+      usado += static_cast<size_t>(std::snprintf(texto + usado, sizeof texto - usado, "%s%d",
+                                                 i == 0 ? "" : i == n - 1 ? " ou " : ", ",
+                                                 PERIODOS[i]));
   }
+  return texto;
 }
 
 void showTimeCons(int T, char *start, char *end) {

@@ -1,6 +1,7 @@
 // Start-up and the consolidation cycle: backlog mode drains ended intervals
 // oldest first, waiting mode follows the clock interval by interval.
 #include "clock/clock.h"
+#include "cycle/config.h"
 #include "cycle/cycle.h"
 #include "cycle/state.h"
 #include "db/db.h"
@@ -66,13 +67,13 @@ void startUp() {
   idVK = getID();
   if (idVK) std::printf("\n\nIDVK = %d", idVK);
 
-  nr_pistas = getNR_FAIXAS();
-  std::printf("\n\nNR Faixas/Pistas: %d", nr_pistas);
-  if (nr_pistas > MAX_PISTAS) {
+  const int pistasLidas = getNR_FAIXAS();
+  std::printf("\n\nNR Faixas/Pistas: %d", pistasLidas);
+  nr_pistas = pistasUsadas(pistasLidas);
+  if (nr_pistas < pistasLidas) {
     std::printf("\n\nNR Faixas/Pistas acima do maximo de %d suportado pelo contador! Usando %d.",
-                MAX_PISTAS, MAX_PISTAS);
-    nr_pistas = MAX_PISTAS;
-  } else if (nr_pistas < 1) {
+                nr_pistas, nr_pistas);
+  } else if (recusaPistas(nr_pistas)) {
     std::printf("\n\nNR Faixas/Pistas invalido (%d)! Nenhuma passagem sera consolidada ate "
                 "corrigir configs.NR_PISTAS e reiniciar o programa!!!",
                 nr_pistas);
@@ -80,7 +81,7 @@ void startUp() {
 
   std::printf("\n\nVerificando presenca de cameras IP...");
   work_w_imgfile = getCamPress();
-  if (work_w_imgfile <= 0) {
+  if (!camerasPresentes(work_w_imgfile)) {
     std::printf("nao presentes!!!");
   } else {
     std::printf("presentes!!!");
@@ -95,7 +96,7 @@ void startUp() {
   const int removidas = zera_invalid_pass();
   std::printf(" pronto! ...%d linhas removidas!", removidas);
 
-  if (!getTime()) {
+  if (lePeriodo() == FIM_TEMPOS) {
     std::printf("\n\nImpossivel ler tempo da amostra!!!!");
     termina(0);
   }
@@ -103,20 +104,22 @@ void startUp() {
 
 // The reason this configuration cannot be consolidated, or nullptr.
 const char *recusa(char *buf, size_t size) {
-  if (TimeAmostra == 0)
+  switch (recusaConfiguracao()) {
+  case RECUSA_PERIODO_ZERO:
     return "\nTempo da amostra eh zero!!! Impossível realizar consolidacoes!!!";
-  if (!periodoSuportado(TimeAmostra)) {
+  case RECUSA_PERIODO:
     std::snprintf(buf, size,
-                  "\nTempo da amostra de %d minutos nao suportado (use 5, 6, 10, 12, 15, 20, 30 "
-                  "ou 60)!!! Impossivel realizar consolidacoes!!!",
-                  TimeAmostra);
+                  "\nTempo da amostra de %d minutos nao suportado (use %s)!!! Impossivel "
+                  "realizar consolidacoes!!!",
+                  TimeAmostra, periodosSuportados());
     return buf;
-  }
-  if (nr_pistas < 1) {
+  case RECUSA_PISTAS:
     std::snprintf(buf, size,
                   "\nNR Faixas/Pistas invalido (%d)!!! Impossivel realizar consolidacoes!!!",
                   nr_pistas);
     return buf;
+  case RECUSA_NENHUMA:
+    break;
   }
   return nullptr;
 }
@@ -142,12 +145,14 @@ const char *pass(int &wait, char *buf, size_t size) {
     std::printf("%d ", myTimeCons[i]);
   }
 
-  if (!getConfigFx()) {
+  // Both tables are read before either message: they print nothing themselves.
+  const Fim fim = leTabelasDaPassagem();
+  if (fim == FIM_FAIXAS) {
     std::printf("\n\nImpossivel ler configuracao das faixas!!!!");
     termina(0);
   }
   std::printf("\n\nConfiguracao das faixas lida com sucesso!!");
-  if (!getConfigCat()) {
+  if (fim == FIM_CATEGORIAS) {
     std::printf("\n\nImpossivel ler configuracao das categorias!!!!");
     termina(0);
   }
@@ -156,13 +161,10 @@ const char *pass(int &wait, char *buf, size_t size) {
   std::printf("\n\nTempo da amostra = %d", TimeAmostra);
   std::printf("\n\nQuantidade de amostras a consolidar = %d", calcQuantCons(TimeAmostra));
 
-  if (getFactors()) {
+  if (leFatores())
     std::printf("\n\nConfiguracao dos fatores lido com sucesso!!");
-  } else {
+  else
     std::printf("\n\nImpossivel ler configuracao dos fatores - Adotando zeros!!!!");
-    fator_me40 = fator_40_60 = fator_60_80 = fator_80_100 = fator_100_120 = fator_120_140 =
-        fator_ma140 = 0;
-  }
   printFactors();
 
   if (wait) {

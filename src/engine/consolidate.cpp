@@ -1,6 +1,7 @@
 // Counting of one sample interval: passages read unbuffered, classified and
 // counted per lane into the process-wide results.
 #include "clock/clock.h"
+#include "cycle/config.h"
 #include "cycle/state.h"
 #include "db/db.h"
 #include "engine/engine.h"
@@ -64,10 +65,10 @@ bool contaPassagem(const char *pistaTxt, const char *tvelTxt, const char *eixosT
   return true;
 }
 
-void condicaoContada(char *out, int size) {
+void condicaoContada(char *out, size_t size) {
   // A NULL lane or time compares as unknown, which selects nothing, as
   // contaPassagem refuses them; a NULL axle count reads as 0 there.
-  std::snprintf(out, static_cast<size_t>(size),
+  std::snprintf(out, size,
                 "NR_PISTA between 1 and %d and TVEL >= 1 and TOCUP >= 1 and "
                 "(NR_EIXOS is null or NR_EIXOS >= 0)",
                 std::min(nr_pistas, MAX_PISTAS));
@@ -138,7 +139,7 @@ int consPass(int wait) {
   }
 
   FILE *lista = nullptr;
-  if (work_w_imgfile) {
+  if (camerasPresentes(work_w_imgfile)) {
     char caminho[512];
     std::snprintf(caminho, sizeof caminho, "%s%s", VKR_CONS_DIR, LISTA_IMAGENS);
     lista = std::fopen(caminho, "w+");

@@ -1,6 +1,8 @@
 // Consolidation engine: passage classification and the counting of one interval.
 #pragma once
 
+#include <cstddef>
+
 // The picture list of the last counted interval. The engine writes it into the
 // consolidation directory by its full path; the publication opens and copies it
 // by this bare name, so the program must run with the consolidation directory
@@ -39,10 +41,10 @@ void zeraContagem(SomaPista *somas);
 bool contaPassagem(const char *pista, const char *tvel, const char *eixos, const char *tocup,
                    SomaPista *somas, PassagemContada *p);
 // Size of the condicaoContada text, with its terminator.
-constexpr int CONDICAO_SIZE = 128;
+constexpr size_t CONDICAO_SIZE = 128;
 // The SQL condition that selects exactly the passages contaPassagem counts
 // with the current nr_pistas, for counts grouped by the server.
-void condicaoContada(char *out, int size);
+void condicaoContada(char *out, size_t size);
 // Means of lanes 1 to nr_pistas into velocMedia, comprMedio and gapMedio;
 // returns the passages counted over those lanes.
 int mediasPistas(const SomaPista *somas);

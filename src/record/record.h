@@ -27,6 +27,27 @@ int nexistViduzevazcao(const char *name);
 // Writes count bytes of data as the record file name in the consolidation
 // directory, synced to disk. 1 when complete, 0 otherwise (nothing left behind).
 int grava_cons(const char *name, const char *data, int count);
+// A file written under a hidden temporary name ("." name ".tmp") in its
+// directory and renamed once synced, so that no reader (the senders, a
+// technician) ever sees it half written.
+struct ArquivoNovo {
+  int fd;
+  char dir[512], temp[1024], final_[1024];
+  const char *etapa; // the step that failed: one of the ETAPA_ texts
+  int erro;          // its errno
+};
+extern const char *const ETAPA_CRIAR, *const ETAPA_GRAVAR, *const ETAPA_SINCRONIZAR,
+    *const ETAPA_FECHAR, *const ETAPA_RENOMEAR, *const ETAPA_DIRETORIO;
+// Creates the temporary file of dir + name (dir with its final "/"). 1, or 0
+// with etapa and erro set.
+int abreNovo(ArquivoNovo &a, const char *dir, const char *name);
+// Appends size bytes. 1, or 0 with etapa and erro set and the temporary file removed.
+int gravaNovo(ArquivoNovo &a, const void *data, size_t size);
+// Syncs and closes it, renames it to its name and syncs the directory. 1, or 0
+// with etapa and erro set and the temporary file removed.
+int concluiNovo(ArquivoNovo &a);
+// Gives it up: closes and removes the temporary file.
+void descartaNovo(ArquivoNovo &a);
 // Queues a picture list copy for the FTP sender.
 int ins_FTP_filename(const char *name, const char *dthr_create);
 // Marks the passages of the last counted interval as consolidated; returns their number.

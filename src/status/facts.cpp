@@ -170,35 +170,6 @@ void leDisco(Fatos &f) {
 
 } // namespace
 
-void leConfiguracao(Fatos &f) {
-  consulta("select (select count(*) from configs), (select count(*) from rede)",
-           [&](MYSQL_ROW r) {
-             f.linhasConfigs = static_cast<int>(num(r, 0));
-             f.linhasRede = static_cast<int>(num(r, 1));
-           });
-  // The same readers, in the same order, with the same limits as the program.
-  nrMsg = 1;
-  idVK = getID();
-  f.nrPistasLido = getNR_FAIXAS();
-  nr_pistas = std::min(f.nrPistasLido, MAX_PISTAS);
-  work_w_imgfile = getCamPress();
-  if (work_w_imgfile > 0) {
-    getCAMpistas();
-    f.linhasCameras = lastReadRows();
-  }
-  getTime();
-  f.linhasTempos = lastReadRows();
-  getConfigFx();
-  f.linhasFaixas = lastReadRows();
-  getConfigCat();
-  f.linhasCategorias = lastReadRows();
-  getFactors();
-  f.linhasFatores = lastReadRows();
-  if (!f.linhasFatores)
-    fator_me40 = fator_40_60 = fator_60_80 = fator_80_100 = fator_100_120 = fator_120_140 =
-        fator_ma140 = 0;
-}
-
 void leFatos(Fatos &f, const Limites &lim, bool arquivos) {
   getRelOlimex(f.agora);
   f.agoraT = horaDe(f.agora);

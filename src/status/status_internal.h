@@ -1,6 +1,7 @@
 // Shared between the status tool's own files only.
 #pragma once
 
+#include "cycle/config.h"
 #include "cycle/state.h"
 #include "db/db.h"
 
@@ -122,14 +123,11 @@ struct Registro {
 };
 
 // Everything the report and the check show, read once.
-struct Fatos {
+// The configuration as the program reads it (the readers fill the process-wide
+// state), then the rest.
+struct Fatos : LeituraConfig {
   char agora[32];
   time_t agoraT;
-
-  // Configuration, as the program reads it (the readers fill the process-wide state).
-  int nrPistasLido;         // configs.NR_PISTAS as read, before the program's limit
-  int linhasConfigs, linhasRede;
-  int linhasFaixas, linhasCategorias, linhasCameras, linhasTempos, linhasFatores;
 
   // Backlog.
   long long pendentes;
@@ -179,15 +177,11 @@ template <class F> long long consulta(const char *stmt, F each) {
   return s.fetchRows(stmt, INT_MAX, [&](int, MYSQL_ROW row) { each(row); });
 }
 
-// Reads the configuration as the program would, into the process-wide state.
-void leConfiguracao(Fatos &f);
 // Reads every fact; the file checks (a directory listing and a stat per
 // record) only when arquivos.
 void leFatos(Fatos &f, const Limites &lim, bool arquivos);
 // Every problem the facts show, worst first.
 std::vector<Problema> problemas(const Fatos &f, const Limites &lim);
-// True when the program refuses or ends on this configuration.
-bool configuracaoRecusada(const Fatos &f);
 
 void imprimeRelatorio(const Fatos &f, const Limites &lim);
 int imprimeVerificacao(const Fatos &f, const Limites &lim);

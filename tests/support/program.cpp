@@ -75,7 +75,10 @@ int countOf(const std::string &text, const std::string &needle) {
   return n;
 }
 
-Program::Program(const std::string &start, int speed, bool unbuffered)
+const char *writeShimLibrary() { return VKR_WRITE_SHIM; }
+
+Program::Program(const std::string &start, int speed, bool unbuffered,
+                 const std::vector<std::string> &env)
     : start_(utcSeconds(start)), speed_(speed) {
   const std::string lib = fakeTimeLibrary();
   if (lib.empty()) ADD_FAILURE() << "libfaketime not found";
@@ -96,6 +99,10 @@ Program::Program(const std::string &start, int speed, bool unbuffered)
     dup2(errPipe[1], 2);
     setenv("TZ", "UTC", 1);
     setenv("FAKETIME", spec.c_str(), 1);
+    for (const std::string &e : env) {
+      const size_t eq = e.find('=');
+      setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
     appendEnv("LD_PRELOAD", lib, ":");
     // A sanitized build must accept libfaketime ahead of its runtime.
     appendEnv("ASAN_OPTIONS", "verify_asan_link_order=0", ":");
@@ -181,6 +188,21 @@ bool Program::waitExit(double maxSeconds) {
     pump(10);
   }
   return true;
+}
+
+bool Program::waitStopped(double maxSeconds) {
+  const struct timespec t0 = monotonicNow();
+  while (!done_) {
+    int st;
+    if (waitpid(pid_, &st, WNOHANG | WUNTRACED) == pid_) {
+      if (WIFSTOPPED(st)) return true;
+      collect(st);
+      return false;
+    }
+    if (since(t0, monotonicNow()) > maxSeconds) return false;
+    pump(10);
+  }
+  return false;
 }
 
 void Program::kill() {

@@ -26,8 +26,11 @@ Run runProgram(const std::string &start, int speed, double maxSeconds,
 class Program {
 public:
   // Starts it like runProgram. With unbuffered, standard output is unbuffered
-  // (stdbuf -o0): every message reaches the test the moment it is printed.
-  Program(const std::string &start, int speed, bool unbuffered = false);
+  // (stdbuf -o0): every message reaches the test the moment it is printed. env
+  // holds "NAME=value" entries set for it alone; a LD_PRELOAD there comes
+  // before libfaketime.
+  Program(const std::string &start, int speed, bool unbuffered = false,
+          const std::vector<std::string> &env = {});
   ~Program(); // kills it when still running
   Program(const Program &) = delete;
   Program &operator=(const Program &) = delete;
@@ -37,6 +40,9 @@ public:
   bool waitFor(const std::string &needle, double maxSeconds, int times = 1);
   // Waits for the program to end by itself; false when still running after maxSeconds.
   bool waitExit(double maxSeconds);
+  // Waits until the program has stopped itself (SIGSTOP); false when it ended
+  // or maxSeconds of real time passed first.
+  bool waitStopped(double maxSeconds);
   // SIGKILL now (when still running), then collects it.
   void kill();
 
@@ -72,6 +78,9 @@ private:
 // entries set for it alone.
 Run runStatusTool(const std::string &at, const std::vector<std::string> &args,
                   const std::vector<std::string> &env = {});
+
+// The write shim library (support/write_shim.cpp), to preload into the program.
+const char *writeShimLibrary();
 
 // Seconds since the epoch of a UTC timestamp text "2025-03-14 10:00:00", and back.
 time_t utcSeconds(const std::string &stamp);

@@ -1,0 +1,208 @@
+// Configuration rules shared by the program and the status tool.
+#include "cycle/config.h"
+
+#include "clock/clock.h"
+#include "cycle/state.h"
+#include "db/db.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string fmt(const char *f, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, f);
+  std::vsnprintf(buf, sizeof buf, f, ap);
+  va_end(ap);
+  return buf;
+}
+
+int contaLinhas(const char *stmt) {
+  static const DbOp LEITURA = {nullptr, nullptr, false};
+  int n = 0;
+  DbSession s(LEITURA);
+  s.fetchOne(stmt, [&](MYSQL_ROW row) { n = atoiDb(row[0]); });
+  return n;
+}
+
+void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
+  auto add = [&](Efeito e, const std::string &t) { v.push_back({e, t}); };
+  if (f.linhasConfigs == 0)
+    add(EFEITO_TERMINA, "tabela configs vazia: o viduzevazVKR termina sem consolidar (categorias sem configs)");
+  else if (f.linhasCategorias == 0)
+    add(EFEITO_TERMINA, "tabela categorias vazia: o viduzevazVKR termina sem consolidar");
+  if (f.linhasTempos == 0)
+    add(EFEITO_TERMINA, "tabela tempos vazia: o viduzevazVKR termina na partida");
+  else if (recusaPeriodo(TimeAmostra) == RECUSA_PERIODO_ZERO)
+    add(EFEITO_RECUSA, "periodo das amostras zero: o viduzevazVKR nao consolida");
+  else if (recusaPeriodo(TimeAmostra) == RECUSA_PERIODO)
+    add(EFEITO_RECUSA, fmt("periodo das amostras de %d min nao suportado (use %s): o viduzevazVKR "
+                           "nao consolida",
+                           TimeAmostra, periodosSuportados()));
+  if (f.linhasFaixas == 0)
+    add(EFEITO_TERMINA, "tabela faixas vazia: o viduzevazVKR termina sem consolidar");
+  if (recusaPistas(f.nrPistasLido))
+    add(EFEITO_RECUSA, fmt("NR_PISTAS invalido (%d): o viduzevazVKR nao consolida", f.nrPistasLido));
+  else if (pistasUsadas(f.nrPistasLido) < f.nrPistasLido)
+    add(EFEITO_SEGUE, fmt("NR_PISTAS %d acima do maximo de %d: usadas %d", f.nrPistasLido,
+                   MAX_PISTAS, MAX_PISTAS));
+  if (f.linhasRede == 0) add(EFEITO_SEGUE, "tabela rede vazia: registros com identificador 0000");
+  if (f.linhasConfigs > 1)
+    add(EFEITO_SEGUE, fmt("configs com %d linhas: cada categoria e lida %d vezes", f.linhasConfigs,
+                   f.linhasConfigs));
+  if (f.linhasConfigs > 0 && f.linhasFatores == 0)
+    add(EFEITO_SEGUE, "configs sem a linha ID=1: fatores zero e cameras ignoradas");
+
+  if (f.linhasFaixas > 0) {
+    for (int p = 1; p <= nr_pistas; ++p) {
+      if (p > f.linhasFaixas)
+        add(EFEITO_SEGUE, fmt("pista %d sem linha em faixas: usa a distancia de uma leitura anterior "
+                       "ou zero",
+                       p));
+      else if (faixas[p - 1].DISTANCIA <= 0)
+        add(EFEITO_SEGUE, fmt("pista %d com DISTANCIA %d cm: velocidades e comprimentos zero", p,
+                       faixas[p - 1].DISTANCIA));
+    }
+  }
+
+  if (f.linhasCategorias > 0) {
+    const int n = std::min(f.linhasCategorias, MAX_CATEGORIAS);
+    if (f.linhasCategorias < MAX_CATEGORIAS)
+      add(EFEITO_SEGUE, fmt("apenas %d categorias (%d esperadas)", f.linhasCategorias,
+                     MAX_CATEGORIAS));
+    else if (f.linhasCategorias > MAX_CATEGORIAS)
+      add(EFEITO_SEGUE, fmt("%d linhas de categorias: so as %d primeiras sao usadas",
+                     f.linhasCategorias, MAX_CATEGORIAS));
+    // Ranges that compete for the same passages: all of them without axle
+    // detection; with it, categories 1 and 2 (two axles, masks unread) and
+    // those with the same axle mask (bits above the third have no effect).
+    std::vector<int> cats;
+    for (int k = 0; k < n; ++k) {
+      const Categoria &c = categoria[k];
+      if (c.compr_min > c.compr_max)
+        add(EFEITO_SEGUE, fmt("categoria %d com COMPR_MIN %d acima de COMPR_MAX %d: nunca usada",
+                       k + 1, c.compr_min, c.compr_max));
+      else if (c.compr_min < c.compr_max)
+        cats.push_back(k);
+    }
+    auto grupo = [&](int k) { return !p_eixos ? 0 : k < 2 ? -1 : (categoria[k].eixos & 7); };
+    std::stable_sort(cats.begin(), cats.end(), [&](int a, int b) {
+      if (grupo(a) != grupo(b)) return grupo(a) < grupo(b);
+      return categoria[a].compr_min < categoria[b].compr_min;
+    });
+    for (size_t i = 1; i < cats.size(); ++i) {
+      const int a = cats[i - 1], b = cats[i];
+      if (grupo(a) != grupo(b)) continue;
+      const Categoria &ca = categoria[a], &cb = categoria[b];
+      char sufixo[64] = "";
+      if (grupo(a) < 0)
+        std::snprintf(sufixo, sizeof sufixo, " (2 eixos)");
+      else if (p_eixos)
+        std::snprintf(sufixo, sizeof sufixo, " (mascara de eixos %d)", grupo(a));
+      if (cb.compr_min < ca.compr_max)
+        add(EFEITO_SEGUE, fmt("categorias %d e %d se sobrepoem de %d a %d cm", a + 1, b + 1,
+                       cb.compr_min, std::min(ca.compr_max, cb.compr_max)) +
+                       sufixo);
+      else if (cb.compr_min > ca.compr_max)
+        add(EFEITO_SEGUE, fmt("lacuna entre as categorias %d e %d: de %d a %d cm", a + 1, b + 1,
+                       ca.compr_max, cb.compr_min) +
+                       sufixo);
+    }
+  }
+
+  if (camerasPresentes(work_w_imgfile) && f.linhasCameras < nr_pistas)
+    add(EFEITO_SEGUE, fmt("cameras presentes mas so %d linhas em IPcam para %d pistas",
+                   f.linhasCameras, nr_pistas));
+
+  const struct {
+    const char *faixa;
+    int valor;
+  } fatores[] = {{"<40", fator_me40},         {">=40 e <60", fator_40_60},
+                 {">=60 e <80", fator_60_80}, {">=80 e <100", fator_80_100},
+                 {">=100 e <120", fator_100_120}, {">=120 e <140", fator_120_140},
+                 {">=140", fator_ma140}};
+  for (const auto &x : fatores)
+    if (x.valor < -100 || x.valor > 100)
+      add(EFEITO_SEGUE, std::string("fator ") + x.faixa + fmt(" km/h = %d%% fora de -100..100", x.valor));
+}
+
+} // namespace
+
+int pistasUsadas(int lidas) { return std::min(lidas, MAX_PISTAS); }
+
+bool camerasPresentes(int campres) { return campres > 0; }
+
+Recusa recusaPeriodo(int T) {
+  if (T == 0) return RECUSA_PERIODO_ZERO;
+  return periodoSuportado(T) ? RECUSA_NENHUMA : RECUSA_PERIODO;
+}
+
+bool recusaPistas(int pistas) { return pistas < 1; }
+
+Recusa recusaConfiguracao() {
+  if (const Recusa r = recusaPeriodo(TimeAmostra)) return r;
+  return recusaPistas(nr_pistas) ? RECUSA_PISTAS : RECUSA_NENHUMA;
+}
+
+Fim lePeriodo(int *linhas) {
+  const int lido = getTime();
+  if (linhas) *linhas = lastReadRows();
+  return lido ? FIM_NENHUM : FIM_TEMPOS;
+}
+
+Fim leTabelasDaPassagem(int *linhasFaixas, int *linhasCategorias) {
+  if (linhasCategorias) *linhasCategorias = -1;
+  const int faixasLidas = getConfigFx();
+  if (linhasFaixas) *linhasFaixas = lastReadRows();
+  if (!faixasLidas) return FIM_FAIXAS;
+  const int categoriasLidas = getConfigCat();
+  if (linhasCategorias) *linhasCategorias = lastReadRows();
+  return categoriasLidas ? FIM_NENHUM : FIM_CATEGORIAS;
+}
+
+int leFatores(int *linhas) {
+  const int lido = getFactors();
+  if (linhas) *linhas = lastReadRows();
+  if (!lido)
+    fator_me40 = fator_40_60 = fator_60_80 = fator_80_100 = fator_100_120 = fator_120_140 =
+        fator_ma140 = 0;
+  return lido;
+}
+
+void leConfiguracao(LeituraConfig &l) {
+  l = LeituraConfig{};
+  l.linhasConfigs = contaLinhas("select count(*) from configs");
+  l.linhasRede = contaLinhas("select count(*) from rede");
+  nrMsg = 1;
+  idVK = getID();
+  l.nrPistasLido = getNR_FAIXAS();
+  nr_pistas = pistasUsadas(l.nrPistasLido);
+  work_w_imgfile = getCamPress();
+  if (camerasPresentes(work_w_imgfile)) {
+    getCAMpistas();
+    l.linhasCameras = lastReadRows();
+  }
+  lePeriodo(&l.linhasTempos);
+  leTabelasDaPassagem(&l.linhasFaixas, &l.linhasCategorias);
+  if (l.linhasCategorias < 0) {
+    // The program ends before it reads them; a technician still wants to see them.
+    getConfigCat();
+    l.linhasCategorias = lastReadRows();
+  }
+  leFatores(&l.linhasFatores);
+}
+
+std::vector<ProblemaConfig> problemasConfig(const LeituraConfig &l) {
+  std::vector<ProblemaConfig> v;
+  configuracao(l, v);
+  return v;
+}
+
+bool configuracaoRecusada(const LeituraConfig &l) {
+  for (const ProblemaConfig &p : problemasConfig(l))
+    if (p.efeito != EFEITO_SEGUE) return true;
+  return false;
+}
