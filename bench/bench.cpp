@@ -455,6 +455,11 @@ void statusFigures() {
   figure("report with the day health of a day of 300000 passages (its 4 earlier weekdays as "
          "busy; " + sqlValue("select count(*) from passagens") + " passages in passagens)",
          {});
+  // The day's traffic with its picture: the day streamed once; the calendar's
+  // grouped counts cover the 31 days and the 4 weeks before, the busy weekdays
+  // above included.
+  const std::string svg = std::string(VKR_CONS_DIR) + "../trafego.svg";
+  figure("--trafego with --svg of that day (a calendar of 31 days)", {"--trafego", DAY, "--svg", svg});
   unsetenv("LD_PRELOAD");
   unsetenv("FAKETIME");
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstring>
 #include <dirent.h>
 #include <sys/time.h>
 #include <functional>
@@ -314,7 +315,8 @@ TEST_F(StatusTest, HelpListsEveryModeAndOption) {
   EXPECT_EQ(r.status, 0);
   for (const char *o : {"--check", "--audit AAAA-MM-DD", "--lag-critical MIN", "--lag-warning MIN",
                         "--unsent-warning MIN", "--queued-warning MIN", "--silent-minutes MIN",
-                        "--silent-others N", "--disk-warning PCT", "--help"})
+                        "--silent-others N", "--disk-warning PCT", "--trafego AAAA-MM-DD",
+                        "--csv", "--svg ARQUIVO", "--help"})
     EXPECT_NE(r.out.find(o), std::string::npos) << o << "\n" << r.out;
 }
 
@@ -536,8 +538,14 @@ TEST_F(TrafficTest, SvgIsValidItsTitlesReadBackAndItRenders) {
   ::Run r = runStatusTool("2025-03-14 12:00:00", {"--trafego", "2025-03-14", "--svg", svg});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(everything(), before);
-  // Written whole: the temporary file is gone.
-  EXPECT_EQ(listing(std::string(VKR_TEST_TMP) + "/trafego/").find("dia.svg."), std::string::npos);
+  // Written whole: nothing left beside it, hidden temporary files included.
+  std::set<std::string> names;
+  if (DIR *dir = opendir((std::string(VKR_TEST_TMP) + "/trafego").c_str())) {
+    while (struct dirent *e = readdir(dir))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.insert(e->d_name);
+    closedir(dir);
+  }
+  EXPECT_EQ(names, std::set<std::string>{"dia.svg"});
   const std::string text = readFile(svg);
   EXPECT_LT(text.size(), 300u * 1024);
   EXPECT_EQ(std::system(("xmllint --noout " + svg).c_str()), 0);
@@ -615,7 +623,7 @@ TEST_F(StatusTest, TrafficCannotRun) {
       {{"--trafego", "2025-03-14", "--csv", "--svg", "x.svg"}, 2, "use --csv ou --svg"},
       {{"--csv"}, 3, "--csv so com --trafego"},
       {{"--trafego", "2025-03-14", "--svg", "/nonexistent/dir/x.svg"}, 2,
-       "trafego impossivel: nao foi possivel criar /nonexistent/dir/x.svg."},
+       "trafego impossivel: falha ao criar /nonexistent/dir/.x.svg.tmp: No such file or directory"},
   };
   for (const Case &c : cases) {
     ::Run r = runStatusTool(NOW, c.args);
