@@ -5,11 +5,9 @@
 #include "status/status_internal.h"
 #include "status/traffic.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 
 namespace {
@@ -36,11 +34,19 @@ void leCalendario(DiaTrafego &d, const Limites &lim, SaudeDia &saude) {
   char contada[CONDICAO_SIZE];
   condicaoContada(contada, sizeof contada);
   const std::string ate = " 00:00:00' and '" + d.dia + " 23:59:59'";
+  // The days read are a small part of a table that keeps every passage, but
+  // the server's estimates make it scan the whole table, or walk the whole
+  // index under consol = 1: the (consol, DATAHORA) index is named to it.
+  std::string passagens = "passagens";
+  const std::string nomeIndice = indiceConsolDatahora();
+  if (!nomeIndice.empty()) {
+    passagens += " force index (`";
+    for (char ch : nomeIndice) passagens += ch == '`' ? std::string("``") : std::string(1, ch);
+    passagens += "`)";
+  }
   // Numbers group faster than texts: DATAHORA div 10000 is AAAAMMDDHH. No
   // order: the rows are placed by their keys.
-  const std::string porIntervalo =
-      "select DATAHORA div 10000, minute(DATAHORA) div " + std::to_string(d.T) + " from ";
-  const std::string agrupa = " group by 1, 2 order by null";
+  const std::string T = std::to_string(d.T);
   auto dia = [&](MYSQL_ROW r, int *hora) {
     const long long dh = std::atoll(col(r, 0).c_str());
     auto it = indice.find(dh / 100);
@@ -48,13 +54,18 @@ void leCalendario(DiaTrafego &d, const Limites &lim, SaudeDia &saude) {
     return it == indice.end() || *hora > 23 ? -1 : it->second;
   };
 
-  // Counted passages per day, hour and lane.
-  std::vector<ContagemHoraria> horas(TOTAL_DIAS);
-  std::memset(horas.data(), 0, horas.size() * sizeof horas[0]);
+  // One grouped count: counted passages per day, hour and lane, and, as bits
+  // of the hour, the sample intervals that hold consolidated ones (the
+  // intervals that must have a record).
+  std::vector<ContagemHoraria> horas(TOTAL_DIAS); // zeroed
   std::vector<long long> volume(TOTAL_DIAS, 0);
   std::vector<std::vector<long long>> porPista(TOTAL_DIAS, std::vector<long long>(MAX_PISTAS, 0));
-  consulta(("select DATAHORA div 10000, NR_PISTA, count(*) from passagens where consol in (0, 1) "
-            "and DATAHORA between '" + dias[0] + ate + " and " + contada + agrupa)
+  std::vector<std::vector<unsigned long long>> publicados(TOTAL_DIAS,
+                                                          std::vector<unsigned long long>(24, 0));
+  consulta(("select DATAHORA div 10000, NR_PISTA, count(*), bit_or(if(consol = 1, 1 << "
+            "(minute(DATAHORA) div " + T + "), 0)) from " + passagens +
+            " where consol in (0, 1) and DATAHORA between '" + dias[0] + ate + " and " + contada +
+            " group by 1, 2 order by null")
                .c_str(),
            [&](MYSQL_ROW r) {
              int h;
@@ -64,26 +75,25 @@ void leCalendario(DiaTrafego &d, const Limites &lim, SaudeDia &saude) {
              horas[i].hora[p - 1][h] += n;
              porPista[i][p - 1] += n;
              volume[i] += n;
+             publicados[i][h] |= std::strtoull(col(r, 3).c_str(), nullptr, 10);
            });
 
-  // Published intervals against their records: consolidated counted passages
-  // in an interval that amostras does not hold.
-  const std::string desde = " DATAHORA between '" + dias[ANTES] + ate;
-  std::set<std::string> registrados;
-  consulta((porIntervalo + "amostras where" + desde + agrupa).c_str(),
-           [&](MYSQL_ROW r) { registrados.insert(col(r, 0) + " " + col(r, 1)); });
-  std::vector<std::vector<std::string>> semRegistro(TOTAL_DIAS);
-  consulta((porIntervalo + "passagens where consol=1 and" + desde + " and " + contada + agrupa)
+  // Against the records of amostras, grouped the same way.
+  consulta(("select DATAHORA div 10000, minute(DATAHORA) div " + T +
+            " from amostras where DATAHORA between '" + dias[ANTES] + ate +
+            " group by 1, 2 order by null")
                .c_str(),
            [&](MYSQL_ROW r) {
-             if (registrados.count(col(r, 0) + " " + col(r, 1))) return;
              int h;
-             const int i = dia(r, &h);
-             if (i < 0) return;
-             semRegistro[i].push_back(horaDoIntervalo(h * 60 / d.T + std::atoi(col(r, 1).c_str()), d.T));
+             const int i = dia(r, &h), k = std::atoi(col(r, 1).c_str());
+             if (i >= 0 && k >= 0 && k < 60 / d.T) publicados[i][h] &= ~(1ULL << k);
            });
+  std::vector<std::vector<std::string>> semRegistro(TOTAL_DIAS);
+  for (int i = ANTES; i < TOTAL_DIAS; ++i)
+    for (int h = 0; h < 24; ++h)
+      for (int k = 0; k < 60 / d.T; ++k)
+        if (publicados[i][h] >> k & 1) semRegistro[i].push_back(horaDoIntervalo(h * 60 / d.T + k, d.T));
 
-  for (auto &v : semRegistro) std::sort(v.begin(), v.end());
   d.calendario.clear();
   for (int i = ANTES; i < TOTAL_DIAS; ++i) {
     ContagemHoraria &c = horas[i];

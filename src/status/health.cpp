@@ -132,22 +132,7 @@ void leRelogio(Fatos &f, const Limites &lim) {
 
 void leBanco(Fatos &f) {
   Placa &b = f.placa;
-  // The index whose first two columns are consol and DATAHORA, by name.
-  std::string nome, primeira;
-  consulta("select index_name, seq_in_index, column_name from information_schema.statistics "
-           "where table_schema = database() and table_name = 'passagens' and seq_in_index <= 2 "
-           "order by index_name, seq_in_index",
-           [&](MYSQL_ROW r) {
-             const std::string indice = r[0] ? r[0] : "", coluna = r[2] ? r[2] : "";
-             if (num(r, 1) == 1) {
-               nome = indice;
-               primeira = coluna;
-             } else if (b.indice.empty() && indice == nome &&
-                        strcasecmp(primeira.c_str(), "consol") == 0 &&
-                        strcasecmp(coluna.c_str(), "DATAHORA") == 0) {
-               b.indice = indice;
-             }
-           });
+  b.indice = indiceConsolDatahora();
 
   long long tamanho = 0, linhas = 0;
   consulta("select @@datadir, (select data_length + index_length from information_schema.tables "
@@ -249,6 +234,25 @@ bool falhaInvalidas(const LeiturasPista &l, const Limites &lim, std::string *fig
   *figuras = texto("%lld de %lld passagens (%.1f %%) nao contadas pelo programa", n, l.passagens,
                    pct(n, l.passagens));
   return true;
+}
+
+std::string indiceConsolDatahora() {
+  std::string nome, primeira, achado;
+  consulta("select index_name, seq_in_index, column_name from information_schema.statistics "
+           "where table_schema = database() and table_name = 'passagens' and seq_in_index <= 2 "
+           "order by index_name, seq_in_index",
+           [&](MYSQL_ROW r) {
+             const std::string indice = r[0] ? r[0] : "", coluna = r[2] ? r[2] : "";
+             if (num(r, 1) == 1) {
+               nome = indice;
+               primeira = coluna;
+             } else if (achado.empty() && indice == nome &&
+                        strcasecmp(primeira.c_str(), "consol") == 0 &&
+                        strcasecmp(coluna.c_str(), "DATAHORA") == 0) {
+               achado = indice;
+             }
+           });
+  return achado;
 }
 
 EstadoPista estadoPista(const SaudeDia &s, int pista, const Limites &lim, std::string *figuras) {

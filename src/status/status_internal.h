@@ -104,6 +104,9 @@ EstadoPista estadoPista(const SaudeDia &s, int pista, const Limites &lim, std::s
 // texts, NULL allowed), into s. Uses the program's counting and configuration.
 void somaPassagemDia(SaudeDia &s, const char *pista, const char *tvel, const char *eixos,
                      const char *tocup, const char *datahora, const Limites &lim);
+// The name of the index of passagens whose first two columns are consol and
+// DATAHORA; empty when it has none.
+std::string indiceConsolDatahora();
 // Percentage of lane `pista`'s passages of the day that the program does not count.
 double invalidasPct(const SaudeDia &s, int pista);
 
