@@ -51,12 +51,12 @@ cmake -S . -B "$B" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armhf-toolchain.cmake" \
   -DVKR_CONS_DIR="$run/viduzevazVKR/" -DVKR_FTP_DIR="$run/FTPsend_pictures_VKR/" >/dev/null
 cmake --build "$B" -j"$(nproc)" --target vkr_bench >"$B/build.log" 2>&1 \
   || { cat "$B/build.log" >&2; exit 1; }
-pw=$(build_password "$B")
+pw=$(build_setting "$B" VKR_DB_PASSWORD)
 
+trap 'vkr_poweroff; vkr_binfmt_restore' EXIT
+trap 'exit 130' INT TERM
 vkr_image armhf "$B"
 cp "$B/vkr_bench" sql/vkr_schema.sql "$B/root/var/tmp/"
-trap vkr_poweroff EXIT
-trap 'exit 130' INT TERM
 vkr_boot "$B"
 vkr_in mariadb -e "ALTER USER root@localhost IDENTIFIED VIA unix_socket OR mysql_native_password USING PASSWORD('$pw')"
 vkr_in sh -c 'mariadb < /var/tmp/vkr_schema.sql'

@@ -17,7 +17,7 @@ cmake -S . -B "$B" -DCMAKE_BUILD_TYPE=Release -DVKR_TESTS=OFF -DVKR_BENCH=ON \
   -DVKR_CONS_DIR="$root/viduzevazVKR/" -DVKR_FTP_DIR="$root/FTPsend_pictures_VKR/" >/dev/null
 cmake --build "$B" -j"$(nproc)" >/dev/null
 
-export VKR_DB_PASSWORD="$(build_password "$B")"
+export VKR_DB_PASSWORD="$(build_setting "$B" VKR_DB_PASSWORD)"
 rm -rf "$B/db"
 trap 'scripts/vkr-db stop "$B/db"' EXIT
 trap 'exit 130' INT TERM

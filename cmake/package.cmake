@@ -1,5 +1,6 @@
 # The Debian package, built with CPack (scripts/package.sh drives it):
-# viduzevazvkr_<version>_<arch>.deb with the program, its service and schema.
+# viduzevazvkr_<version>_<arch>.deb with the program, its status tool, its
+# service, the schema and an example configuration.
 set(VKR_DEB_ARCH "" CACHE STRING "Debian architecture of the package (empty: dpkg's own)")
 if(NOT VKR_DEB_ARCH)
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE VKR_DEB_ARCH
@@ -31,7 +32,13 @@ detectors store in the local MariaDB database VKR into traffic statistics: one
 record file per sample interval, registered for the record sender, with the
 interval's picture list queued for the FTP sender.
 .
-The package runs it as a hardened systemd service.")
+viduzevazVKR-status, the field status tool, only reads: it reports the
+counter's configuration, backlog, records, picture lists and lanes to a
+technician, gives a monitoring server (Nagios, Icinga, Naemon, Zabbix) a
+one-line check, and audits a day's records against the passages.
+.
+The package runs the program as a hardened systemd service, and ships the
+database schema and an example configuration.")
 # Shared library dependencies from dpkg-shlibdeps (libc6 new enough for the
 # symbols used, which on armhf means the 64-bit time calls; libmariadb3).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

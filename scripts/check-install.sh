@@ -14,7 +14,8 @@ cmake -S . -B "$B" -DVKR_TESTS=OFF ${VKR_CMAKE_ARGS:-} >/dev/null
 cmake --build "$B" -j"$(nproc)"
 B=$(cd "$B" && pwd)
 [ -n "$B" ] && [ "$B" != / ] || exit 1
-cache() { sed -n "s/^$1:[A-Z]*=//p" "$B/CMakeCache.txt" | sed 's:\(.\)/*$:\1:'; }
+# Paths without their final slash ("/" stays).
+cache() { build_setting "$B" "$1" | sed 's:\(.\)/*$:\1:'; }
 cons=$(cache VKR_CONS_DIR)
 ftp=$(cache VKR_FTP_DIR)
 user=$(cache VKR_USER)
@@ -27,6 +28,7 @@ stage=$B/stage
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$B" --prefix /usr/local >/dev/null
 for f in bin/viduzevazVKR bin/viduzevazVKR-status share/viduzevazvkr/vkr_schema.sql \
+  share/viduzevazvkr/example_config.sql \
   share/doc/viduzevazvkr/copyright share/doc/viduzevazvkr/changelog.gz \
   share/man/man1/viduzevazVKR.1.gz share/man/man1/viduzevazVKR-status.1.gz \
   lib/systemd/system/viduzevazVKR.service lib/tmpfiles.d/viduzevazVKR.conf; do

@@ -15,13 +15,14 @@ cmake -S . -B "$B" -DVKR_TESTS=OFF -DVKR_CONS_DIR="$root/viduzevazVKR/" \
   -DVKR_FTP_DIR="$root/FTPsend_pictures_VKR/" >/dev/null
 cmake --build "$B" -j"$(nproc)" >/dev/null
 
-export VKR_DB_PASSWORD="$(build_password "$B")"
+export VKR_DB_PASSWORD="$(build_setting "$B" VKR_DB_PASSWORD)"
 rm -rf "$B/db" "$root"
 mkdir -p "$root/viduzevazVKR" "$root/FTPsend_pictures_VKR"
 trap 'scripts/vkr-db stop "$B/db"' EXIT
 trap 'exit 130' INT TERM
 scripts/vkr-db start "$B/db" >/dev/null
-scripts/vkr-db sql "$B/db" <scripts/demo_data.sql
+# The configuration a board would be given (the package's example), then passages.
+cat sql/example_config.sql scripts/demo_data.sql | scripts/vkr-db sql "$B/db"
 export MYSQL_UNIX_PORT="$PWD/$B/db/mysqld.sock"
 
 echo "=== viduzevazVKR (clock x10, ${DEMO_SECONDS:-60} s) ==="

@@ -6,6 +6,8 @@
 #                        in build-service/ARCH
 #   vkr_boot DIR         boots it; vkr_in runs a command inside
 #   vkr_poweroff         powers it off (call it from a trap)
+#   vkr_binfmt_restore   leaves the host's binfmt_misc as it was (from the same
+#                        trap, set before vkr_image, after vkr_poweroff)
 #
 # Needs scripts/deps.sh sourced first.
 
@@ -36,15 +38,62 @@ vkr_mirror() {
 }
 
 # Another architecture runs through qemu-user: its F flag keeps the interpreter
-# open, so it works inside the container. binfmt_misc stays mounted afterwards:
-# on these kernels unmounting it drops the registration.
+# open, so it works inside the container. That changes the host's qemu-arm
+# registration in binfmt_misc (installing qemu-user-static may already), so
+# vkr_binfmt notes what the host had first, says when it changes it, and
+# vkr_binfmt_restore (call it from the exit trap, after vkr_poweroff) puts it
+# back: the previous registration, or none, and binfmt_misc unmounted when it was.
+VKR_BINFMT=/proc/sys/fs/binfmt_misc
+VKR_BINFMT_ENTRY=""      # the entry vkr_binfmt may have changed; empty: nothing to undo
+VKR_BINFMT_BEFORE=""     # its registration before (vkr_binfmt_spec), empty: none
+VKR_BINFMT_MOUNTED=""    # binfmt_misc was mounted before: yes or no
+
+# The registration that recreates entry $1 as it stands, on one line (the string
+# for binfmt_misc's register file), then "enabled" or "disabled" on the next.
+# Nothing when there is no such entry.
+vkr_binfmt_spec() {
+  [ -e "$VKR_BINFMT/$1" ] || return 0
+  awk -v name="$1" '
+    function esc(h, i, s) {
+      for (i = 1; i < length(h); i += 2) s = s "\\x" substr(h, i, 2)
+      return s
+    }
+    NR == 1 { state = $1 }
+    $1 == "interpreter" { interp = $2 }
+    $1 == "flags:" { flags = $2 }
+    $1 == "offset" { offset = $2 }
+    $1 == "magic" { magic = $2 }
+    $1 == "mask" { mask = $2 }
+    $1 == "extension" { ext = substr($2, 2) }
+    END {
+      if (ext != "") printf ":%s:E::%s::%s:%s\n", name, ext, interp, flags
+      else printf ":%s:M:%s:%s:%s:%s:%s\n", name, offset, esc(magic), esc(mask), interp, flags
+      print state
+    }' "$VKR_BINFMT/$1"
+}
+
+# A registration for a message: its interpreter and flags, or "none".
+vkr_binfmt_describe() {
+  [ -n "$1" ] || { echo none; return; }
+  printf '%s\n' "$1" | awk -F: 'NR == 1 { printf "%s, flags %s", $7, ($8 == "" ? "none" : $8) }
+    NR == 2 { printf ", %s\n", $0 }'
+}
+
 vkr_binfmt() {
-  local reg
+  local reg=$VKR_BINFMT/qemu-arm now
   [ "$1" = "$(dpkg --print-architecture)" ] && return 0
+  if [ -z "$VKR_BINFMT_ENTRY" ]; then
+    VKR_BINFMT_MOUNTED=no
+    ! mountpoint -q $VKR_BINFMT || VKR_BINFMT_MOUNTED=yes
+    VKR_BINFMT_BEFORE=$(vkr_binfmt_spec qemu-arm)
+    VKR_BINFMT_ENTRY=qemu-arm
+  fi
   ensure_packages qemu-user-static binfmt-support arch-test
-  mountpoint -q /proc/sys/fs/binfmt_misc || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  if ! mountpoint -q $VKR_BINFMT; then
+    echo "$(basename "$0"): mounting binfmt_misc on $VKR_BINFMT for this run" >&2
+    mount -t binfmt_misc binfmt_misc $VKR_BINFMT
+  fi
   # A registration from elsewhere (qemu-user-binfmt: no F flag) gives way.
-  reg=/proc/sys/fs/binfmt_misc/qemu-arm
   if [ -e $reg ] && { ! grep -q '^flags:.*F' $reg ||
     [ ! -x "$(sed -n 's/^interpreter //p' $reg)" ]; }; then
     echo -1 >$reg
@@ -52,7 +101,39 @@ vkr_binfmt() {
   [ -e $reg ] || update-binfmts --enable qemu-arm
   grep -q '^flags:.*F' $reg 2>/dev/null \
     || vkr_fail "qemu-arm is not registered with the F flag"
+  now=$(vkr_binfmt_spec qemu-arm)
+  if [ "$now" != "$VKR_BINFMT_BEFORE" ]; then
+    echo "$(basename "$0"): the host's qemu-arm binfmt registration is changed for this run:" \
+      "it was $(vkr_binfmt_describe "$VKR_BINFMT_BEFORE"), it is now" \
+      "$(vkr_binfmt_describe "$now"); it is put back when the run ends" >&2
+  fi
   arch-test "$1" >/dev/null || vkr_fail "this machine cannot run $1 programs"
+}
+
+# Leaves the host's binfmt_misc as vkr_binfmt found it. Safe to call more than once.
+vkr_binfmt_restore() {
+  local name=$VKR_BINFMT_ENTRY now
+  [ -n "$name" ] || return 0
+  VKR_BINFMT_ENTRY=""
+  now=""
+  ! mountpoint -q $VKR_BINFMT || now=$(vkr_binfmt_spec "$name")
+  if [ "$now" != "$VKR_BINFMT_BEFORE" ]; then
+    [ -z "$now" ] || echo -1 >"$VKR_BINFMT/$name" || true
+    if [ -n "$VKR_BINFMT_BEFORE" ]; then
+      printf '%s\n' "$VKR_BINFMT_BEFORE" | sed -n 1p | tr -d '\n' >$VKR_BINFMT/register || true
+      [ "$(printf '%s\n' "$VKR_BINFMT_BEFORE" | sed -n 2p)" = enabled ] || echo 0 >"$VKR_BINFMT/$name" || true
+    fi
+    if [ "$(vkr_binfmt_spec "$name")" = "$VKR_BINFMT_BEFORE" ]; then
+      echo "$(basename "$0"): the host's $name binfmt registration is back as it was:" \
+        "$(vkr_binfmt_describe "$VKR_BINFMT_BEFORE")" >&2
+    else
+      echo "$(basename "$0"): could not put the host's $name binfmt registration back;" \
+        "it was $(vkr_binfmt_describe "$VKR_BINFMT_BEFORE")" >&2
+    fi
+  fi
+  if [ "$VKR_BINFMT_MOUNTED" = no ] && mountpoint -q $VKR_BINFMT; then
+    umount $VKR_BINFMT && echo "$(basename "$0"): binfmt_misc unmounted again" >&2 || true
+  fi
 }
 
 vkr_image() {

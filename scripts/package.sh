@@ -2,9 +2,11 @@
 # Builds the Debian package: viduzevazvkr_<version>_amd64.deb (the build
 # machine's architecture), or with --arch armhf the board's from the cross build.
 # Compiler and linker flags are Debian's (dpkg-buildflags, all hardening on).
-# Prints the package's path.
+# Prints the package's path alone on standard output; apt, the build and cpack
+# write to standard error or the build's package.log.
 #
 #   scripts/package.sh [--arch armhf] [-- extra cmake arguments]
+#   scripts/package.sh -- -DVKR_DB_PASSWORD=secret    (another compiled-in password)
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh

@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 arch=${1:?usage: service-test.sh amd64|armhf}
 W=$PWD/build-service/$arch
 SECURITY_TARGET=2.0
-# Emulation makes every statement and process start about ten times slower.
+# Emulation slows every statement and process start: the waits get 4 times longer.
 slow=1
 [ "$arch" = "$(dpkg --print-architecture)" ] || slow=4
 t0=$(date +%s)
@@ -26,12 +26,12 @@ say() { echo "service-test $arch [$(($(date +%s) - t0))s]: $*"; }
 
 [ "$(id -u)" = 0 ] || vkr_fail "needs root (mmdebstrap --mode=root, systemd-nspawn)"
 if [ "$arch" = "$(dpkg --print-architecture)" ]; then
-  deb=$(scripts/package.sh | tail -1)
+  deb=$(scripts/package.sh)
 else
-  deb=$(scripts/package.sh --arch "$arch" | tail -1)
+  deb=$(scripts/package.sh --arch "$arch")
 fi
 pkgbuild=$(dirname "$(dirname "$deb")")
-cache() { sed -n "s/^$1:[A-Z]*=//p" "$pkgbuild/CMakeCache.txt"; }
+cache() { build_setting "$pkgbuild" "$1"; }
 cons=$(cache VKR_CONS_DIR | sed 's:/*$::')
 ftp=$(cache VKR_FTP_DIR | sed 's:/*$::')
 user=$(cache VKR_USER)
@@ -40,11 +40,8 @@ pw=$(cache VKR_DB_PASSWORD)
 [ -n "$pw" ] || vkr_fail "database password not found"
 say "package $deb"
 
-vkr_image "$arch" "$W"
-rm -f "$W/failure-journal.txt"
-cp "$deb" "$W/root/var/tmp/"
-deb=/var/tmp/$(basename "$deb")
-# On failure, the container's journal is kept for a look before it goes.
+# On failure, the container's journal is kept for a look before it goes. Set
+# before the image, whose emulation may change the host's binfmt_misc.
 on_exit() {
   rc=$?
   if [ $rc != 0 ] && [ -n "$VKR_CT_PID" ] && kill -0 "$VKR_NSPAWN_PID" 2>/dev/null; then
@@ -52,11 +49,16 @@ on_exit() {
     echo "service-test $arch: container journal in $W/failure-journal.txt" >&2
   fi
   vkr_poweroff
+  vkr_binfmt_restore
   # The image stays cached; its booted copy goes once it has passed.
   [ $rc != 0 ] || rm -rf "$W/root"
 }
 trap on_exit EXIT
 trap 'exit 130' INT TERM
+vkr_image "$arch" "$W"
+rm -f "$W/failure-journal.txt"
+cp "$deb" "$W/root/var/tmp/"
+deb=/var/tmp/$(basename "$deb")
 vkr_boot "$W"
 say "booted ($state)"
 

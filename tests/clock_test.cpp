@@ -1,7 +1,9 @@
-// Board clock, interval bounds and the boundary test, at fixed instants (UTC).
+// Board clock, interval bounds and the boundary test, at fixed instants (UTC),
+// past January 2038 too, when a 32-bit time_t would have wrapped.
 #include "clock/clock.h"
 #include "clock/clock_test.h"
 #include "cycle/state.h"
+#include "record/record.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,14 @@
 #include <ctime>
 #include <string>
 
+static_assert(sizeof(time_t) == 8, "time_t must hold instants past 2038 on every target");
+
 namespace {
+
+// Instants past 2038 as plain seconds since the epoch, so that no table entry
+// depends on timegm getting them right.
+constexpr time_t LAST_32BIT = 2147483647; // 2038-01-19 03:14:07
+constexpr time_t T2039 = 2183710023;      // 2039-03-14 10:07:03
 
 time_t at(int y, int mo, int d, int h, int mi, int s) {
   struct tm t = {};
@@ -49,6 +58,10 @@ TEST_F(ClockTest, ClockTextAndFields) {
       {at(2025, 3, 14, 10, 7, 3), "2025-03-14 10:07:03", {14, 3, 25, 10, 7, 3}},
       {at(2030, 1, 1, 0, 0, 0), "2030-01-01 00:00:00", {1, 1, 30, 0, 0, 0}},
       {at(2025, 12, 31, 23, 59, 59), "2025-12-31 23:59:59", {31, 12, 25, 23, 59, 59}},
+      {LAST_32BIT, "2038-01-19 03:14:07", {19, 1, 38, 3, 14, 7}},
+      {LAST_32BIT + 1, "2038-01-19 03:14:08", {19, 1, 38, 3, 14, 8}},
+      {T2039, "2039-03-14 10:07:03", {14, 3, 39, 10, 7, 3}},
+      {4102444799, "2099-12-31 23:59:59", {31, 12, 99, 23, 59, 59}},
   };
   for (auto &c : cases) {
     setClockForTest(c.t);
@@ -71,6 +84,7 @@ TEST_F(ClockTest, CleanStringData) {
       {"2025-03-14", "250314000000", {14, 3, 25, 0, 0, 0}},
       {"", "000000000000", {0, 0, 0, 0, 0, 0}},
       {"20a5-03-14 1x:14:59", "000314001459", {14, 3, 0, 0, 14, 59}},
+      {"2039-03-14 10:14:59", "390314101459", {14, 3, 39, 10, 14, 59}},
   };
   for (auto &c : cases) {
     char compact[COMPACT_SIZE];
@@ -94,6 +108,9 @@ TEST_F(ClockTest, IntervalHasEndedOnlyPastItsLastSecond) {
       {"2025-12-31 23:59:59", at(2026, 1, 1, 0, 0, 10), 1},    // the year decides first
       {"2025-03-14 10:14:59", at(2025, 3, 14, 9, 59, 59), 0},  // earlier hour, later minute
       {"2025-03-14 10:14:59", at(2025, 3, 13, 23, 59, 59), 0},
+      {"2039-03-14 10:14:59", 2183710498 /* 10:14:58 */, 0},
+      {"2039-03-14 10:14:59", 2183710500 /* 10:15:00 */, 1},
+      {"2039-03-14 10:14:59", 2214174000 /* 2040-03-01 00:20:00 */, 1},
   };
   for (auto &c : cases) {
     setClockForTest(c.clock);
@@ -130,6 +147,12 @@ TEST_F(ClockTest, ShowTimeConsBounds) {
       {0, at(2025, 3, 14, 10, 3, 0), "2025-03-14 09:00:00", "2025-03-14 09:59:59", "14,3,25,9,0,0"},
       {-5, at(2025, 3, 14, 10, 3, 0), "2025-03-14 09:00:00", "2025-03-14 09:59:59", "14,3,25,9,0,0"},
       {90, at(2025, 3, 14, 10, 3, 0), "2025-03-14 09:00:00", "2025-03-14 09:59:59", "14,3,25,9,0,0"},
+      // Going back a calendar day goes through mktime, which a 32-bit time_t breaks.
+      {15, T2039, "2039-03-14 09:45:00", "2039-03-14 09:59:59", "14,3,39,9,45,0"},
+      {15, 2183710560 /* 2039-03-14 10:16 */, "2039-03-14 10:00:00", "2039-03-14 10:14:59", "14,3,39,10,0,0"},
+      {5, LAST_32BIT + 1, "2038-01-19 03:05:00", "2038-01-19 03:09:59", "19,1,38,3,5,0"},
+      {15, 2182550580 /* 2039-03-01 00:03 */, "2039-02-28 23:45:00", "2039-02-28 23:59:59", "28,2,39,23,45,0"},
+      {60, 2214174000 /* 2040-03-01 00:20 */, "2040-02-29 23:00:00", "2040-02-29 23:59:59", "29,2,40,23,0,0"},
   };
   for (auto &c : cases) {
     setClockForTest(c.clock);
@@ -158,6 +181,7 @@ TEST_F(ClockTest, GetTimeOldConsBounds) {
       {7, "2025-03-14 10:59:00", "2025-03-14 10:56:00", "2025-03-14 10:59:59", "14,3,25,10,56,0"},
       {0, "2025-03-14 10:59:00", "2025-03-14 10:00:00", "2025-03-14 10:59:59", "14,3,25,10,0,0"},
       {15, "2025-03-14 10:7", "2025-03-14 10:00:00", "2025-03-14 10:14:59", "14,3,25,10,0,0"},
+      {15, "2039-03-14 10:07:33", "2039-03-14 10:00:00", "2039-03-14 10:14:59", "14,3,39,10,0,0"},
   };
   for (auto &c : cases) {
     char start[TS_SIZE], end[TS_SIZE];
@@ -214,4 +238,26 @@ TEST_F(ClockTest, SupportedPeriods) {
     bool expected = T >= 5 && T <= 60 && 60 % T == 0;
     EXPECT_EQ(periodoSuportado(T), expected) << T;
   }
+}
+
+// The record of an interval past 2038 takes its date from the clock's fields.
+TEST_F(ClockTest, RecordOfAn2039Interval) {
+  setClockForTest(2183710560); // 2039-03-14 10:16:00
+  char start[TS_SIZE], end[TS_SIZE];
+  showTimeCons(15, start, end);
+  nrMsg = 1;
+  idVK = 37;
+  TimeAmostra = 15;
+  nr_pistas = 1;
+  categorias[0][0] = 3;
+  velocidades[0][4] = 3;
+  velocMedia[0] = 85;
+  comprMedio[0] = 4;
+  gapMedio[0] = 1;
+  char buf[RECORD_SIZE];
+  int n = formataAmostra(buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)),
+            "#0001#0037#14/03/2039#10:00:00#15"
+            "|00#0003,0000,0000,0000,0000,0000,0000,0000,0000,0000"
+            "#0000,0000,0000,0000,0003,0000,0000,0000,0000,0000#0085#0004#0001#0000#");
 }

@@ -1,5 +1,6 @@
 // The built program under faketime against the private server: start-up, its
 // messages and failure exits, and the whole job from passage rows to records.
+#include "count_model.h"
 #include "program.h"
 #include "testdb.h"
 
@@ -207,44 +208,15 @@ TEST_F(CycleTest, UnreachableServerEndsWithItsMessage) {
 
 namespace {
 
-// An independent model of what the records must say, computed from the rows the
-// test inserts: 300 cm detector spacing, the default category table, no factors.
+// The record the count model expects for the rows the test inserts.
 struct Passage {
   int lane, tvel, tocup;
   std::string img, when;
 };
 
-struct LaneCounts {
-  int cat[10] = {}, vel[10] = {}, n = 0;
-  double speed = 0, length = 0;
-};
-
-int categoryOf(double cm) {
-  const int bounds[][2] = {{0, 250}, {250, 600}, {600, 900}, {900, 1300}, {1300, 1800},
-                           {1800, 2500}, {2500, 3000}, {3000, 4000}};
-  for (int i = 0; i < 8; ++i)
-    if (cm > bounds[i][0] && cm <= bounds[i][1]) return i + 1;
-  return 10;
-}
-
-int speedClassOf(int kmh) {
-  const int limits[] = {40, 60, 80, 100, 120, 140};
-  int c = 1;
-  for (int l : limits) c += kmh >= l;
-  return c;
-}
-
 std::string expectedRecord(const std::string &start, int lanes, const std::vector<Passage> &ps) {
-  std::vector<LaneCounts> l(lanes);
-  for (auto &p : ps) {
-    LaneCounts &c = l[p.lane - 1];
-    double kmh = 10800.0 / p.tvel, metres = 3.0 * p.tocup / p.tvel;
-    c.cat[categoryOf(metres * 100) - 1]++;
-    c.vel[speedClassOf(static_cast<int>(kmh)) - 1]++;
-    c.n++;
-    c.speed += kmh;
-    c.length += metres;
-  }
+  std::vector<ModelLane> l(lanes);
+  for (auto &p : ps) l[p.lane - 1].add(p.tvel, p.tocup);
   char buf[64];
   // start is "2025-03-14 23:30:00"
   std::snprintf(buf, sizeof buf, "#0001#0037#%s/%s/%s#%s#15", start.substr(8, 2).c_str(),
@@ -258,12 +230,11 @@ std::string expectedRecord(const std::string &start, int lanes, const std::vecto
       r += buf;
     }
     for (int k = 0; k < 10; ++k) {
-      std::snprintf(buf, sizeof buf, "%c%04d", k ? ',' : '#', l[j].vel[k]);
+      std::snprintf(buf, sizeof buf, "%c%04d", k ? ',' : '#', l[j].cls[k]);
       r += buf;
     }
-    int n = l[j].n;
-    std::snprintf(buf, sizeof buf, "#%04d#%04d#%04d#0000", n ? int(l[j].speed / n) : 0,
-                  n ? int(l[j].length / n) : 0, n / 15);
+    std::snprintf(buf, sizeof buf, "#%04d#%04d#%04d#0000", int(l[j].meanSpeed()),
+                  int(l[j].meanLength()), l[j].n / 15);
     r += buf;
   }
   return r + "#";

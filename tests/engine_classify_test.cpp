@@ -29,18 +29,27 @@ void setCategory(int n, int min, int max, int mask) { categoria[n - 1] = {max, m
 } // namespace
 
 TEST_F(ClassifyTest, CalcFactorPicksTheBandOfTheMeasuredSpeed) {
-  // Distinct factors per band show which band was chosen.
+  // Distinct factors per band show which band was chosen: x corrected by f %
+  // is x * (100 + f) / 100, worked by hand.
   setFactors(-10, 10, 20, 30, 40, 50, 60);
   struct {
-    float x;
-    int factor;
-  } cases[] = {{39.99f, -10}, {40.0f, 10},  {59.99f, 10},   {60.0f, 20},  {80.0f, 30},
-               {99.99f, 30},  {100.0f, 40}, {120.0f, 50},   {139.99f, 50}, {140.0f, 60},
-               {400.0f, 60},  {-5.0f, -10}, {0.5f, -10}};
-  for (auto &c : cases) {
-    float expected = c.x + (static_cast<float>(c.factor) / 100.0f) * c.x;
-    EXPECT_FLOAT_EQ(calcFactor(c.x), expected) << c.x;
-  }
+    float x, corrected;
+  } cases[] = {
+      {39.99f, 35.991f},   // 39.99 * 0.9
+      {40.0f, 44.0f},      // 40 * 1.1
+      {59.99f, 65.989f},   // 59.99 * 1.1
+      {60.0f, 72.0f},      // 60 * 1.2
+      {80.0f, 104.0f},     // 80 * 1.3
+      {99.99f, 129.987f},  // 99.99 * 1.3
+      {100.0f, 140.0f},    // 100 * 1.4
+      {120.0f, 180.0f},    // 120 * 1.5
+      {139.99f, 209.985f}, // 139.99 * 1.5
+      {140.0f, 224.0f},    // 140 * 1.6
+      {400.0f, 640.0f},    // 400 * 1.6
+      {-5.0f, -4.5f},      // -5 * 0.9: below 40, negative included
+      {0.5f, 0.45f},       // 0.5 * 0.9
+  };
+  for (auto &c : cases) EXPECT_FLOAT_EQ(calcFactor(c.x), c.corrected) << c.x;
   EXPECT_EQ(calcFactor(0.0f), 0.0f);
 }
 

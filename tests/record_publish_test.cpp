@@ -3,6 +3,7 @@
 #include "cycle/state.h"
 #include "record/record.h"
 #include "testdb.h"
+#include "worked_example.h"
 #include "write_shim.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,6 @@ const std::string CONS = VKR_CONS_DIR;
 const std::string FTP = VKR_FTP_DIR;
 #define FTP_DIR_Q "'" VKR_FTP_DIR "'"
 const char *const LIST = "\"a.jpg\"\n\"b.jpg\"\n";
-
-const char *const RECORD =
-    "#0001#0037#06/12/2026#21:45:00#15"
-    "|00#0014,0003,0000,0000,0001,0000,0000,0000,0000,0002#0000,0002,0006,0009,0002,0001,0000,"
-    "0000,0000,0000#0078#0005#0001#0000"
-    "|01#0009,0001,0000,0000,0000,0000,0000,0000,0000,0000#0000,0000,0001,0004,0004,0001,0000,"
-    "0000,0000,0000#0092#0004#0000#0000#";
 
 // A full disk for the files under dir, with freeBytes left, while it lives.
 struct FullDisk {
@@ -63,23 +57,10 @@ struct PublishTest : ::testing::Test {
   std::string out;
 
   void SetUp() override {
-    resetState();
+    loadWorkedExample();
     resetDb();
     freshDirs();
     ASSERT_EQ(chdir(VKR_CONS_DIR), 0);
-    nrMsg = 1;
-    idVK = 37;
-    g_day = 6, g_month = 12, g_year = 26, g_hour = 21, g_min = 45;
-    TimeAmostra = 15;
-    nr_pistas = 2;
-    const int cat0[10] = {14, 3, 0, 0, 1, 0, 0, 0, 0, 2}, vel0[10] = {0, 2, 6, 9, 2, 1};
-    const int cat1[10] = {9, 1}, vel1[10] = {0, 0, 1, 4, 4, 1};
-    for (int k = 0; k < 10; ++k) {
-      categorias[0][k] = cat0[k], velocidades[0][k] = vel0[k];
-      categorias[1][k] = cat1[k], velocidades[1][k] = vel1[k];
-    }
-    velocMedia[0] = 78, comprMedio[0] = 5, gapMedio[0] = 1;
-    velocMedia[1] = 92, comprMedio[1] = 4, gapMedio[1] = 0;
     std::snprintf(myGlobalFiltro, sizeof myGlobalFiltro, "%s",
                   "DATAHORA>='2026-12-06 21:45:00' and DATAHORA<='2026-12-06 21:59:59';");
     work_w_imgfile = imgfile_created = imgfile_fresh = 1;
@@ -120,7 +101,7 @@ struct PublishTest : ::testing::Test {
 
 TEST_F(PublishTest, WorkedExample) {
   EXPECT_EQ(publish(), 1);
-  EXPECT_EQ(readFile(CONS + "261206214500.txt"), RECORD);
+  EXPECT_EQ(readFile(CONS + "261206214500.txt"), WORKED_EXAMPLE);
   EXPECT_EQ(readFile(FTP + "sndpct_261206214500.txt"), LIST);
   EXPECT_EQ(sqlRows("select ARQUIVO, DATAHORA, ENVIADO from amostras"),
             (Rows{{"261206214500.txt", "2026-12-06 21:45:00", "0"}}));
@@ -143,7 +124,7 @@ TEST_F(PublishTest, WorkedExample) {
   EXPECT_EQ(statements(), logged);
   EXPECT_EQ(out, std::string("\n\nPreparando para gravar arquivo 261206214500.txt"
                              "\n\nBytes a enviar - consolidacao:\n") +
-                     RECORD +
+                     WORKED_EXAMPLE +
                      "\nGravando registro para envio de imagens...pronto!!"
                      "\nGravando arquivo para envio das imagens...pronto!!!"
                      "\nTransferindo arquivo para envio das imagens...pronto!!!"
@@ -256,7 +237,7 @@ TEST_F(PublishTest, PassagesStoredDuringThePublicationAreReported) {
 TEST_F(PublishTest, UnregisteredFileOfTheSameNameIsOverwritten) {
   write(CONS + "261206214500.txt", "left by a run that stopped before registering it, longer");
   EXPECT_EQ(publish(), 1);
-  EXPECT_EQ(readFile(CONS + "261206214500.txt"), RECORD);
+  EXPECT_EQ(readFile(CONS + "261206214500.txt"), WORKED_EXAMPLE);
   EXPECT_EQ(sqlInt("select count(*) from amostras"), 1);
 }
 
@@ -320,7 +301,7 @@ TEST_F(PublishTest, PictureStepVariants) {
     EXPECT_EQ(sqlInt("select count(*) from FTPfiles"), c.queued ? 1 : 0);
     EXPECT_EQ(readFile(FTP + "sndpct_261206214500.txt") != "<missing>", c.copied);
     EXPECT_EQ(marked(), 1);
-    const std::string before = std::string(RECORD) + c.message +
+    const std::string before = std::string(WORKED_EXAMPLE) + c.message +
                                "\nPreparando para marcar passagens como consolidadas...";
     EXPECT_NE(out.find(before), std::string::npos) << out;
   }
@@ -404,7 +385,7 @@ TEST_F(PublishTest, FailedListCopyLeavesTheIntervalForALaterPass) {
     EXPECT_EQ(hidden(FTP), "");
     EXPECT_EQ(sqlInt("select count(*) from FTPfiles"), 1);
     EXPECT_EQ(sqlInt("select count(*) from amostras"), 1);
-    EXPECT_EQ(readFile(CONS + "261206214500.txt"), RECORD);
+    EXPECT_EQ(readFile(CONS + "261206214500.txt"), WORKED_EXAMPLE);
     EXPECT_EQ(marked(), 2);
   }
 }

@@ -7,6 +7,7 @@
 // and restarts it with the board clock going on from where the previous run
 // left it. Records are checked against counts the test derives itself from the
 // passage rows. VKR_SEED=<number> replays a run; VKR_SEED=random picks a new one.
+#include "count_model.h"
 #include "program.h"
 #include "record_text.h"
 #include "testdb.h"
@@ -35,7 +36,7 @@ constexpr int LANES = 8;
 constexpr int PERIOD_MIN = 30;
 constexpr time_t PERIOD = PERIOD_MIN * 60;
 constexpr int SPEED = 2000;         // board seconds per real second
-constexpr int DISTANCIA_CM = 300;   // every lane (loadConfig)
+constexpr int DISTANCIA_CM = MODEL_DISTANCIA_CM;
 constexpr int ID_VK = 37;
 const std::string CONS = VKR_CONS_DIR;
 const std::string FTP = VKR_FTP_DIR;
@@ -48,27 +49,6 @@ const int TVEL_OF_CLASS[8] = {0, 540, 216, 154, 120, 98, 83, 60};
 // 60 m fits none of them, so it is category 10.
 const double LENGTH_OF_CATEGORY[11] = {0, 1.5, 4.5, 7.5, 11, 15.5, 21, 27.5, 35, 0, 60};
 const int CATEGORIES[] = {1, 2, 3, 4, 5, 6, 7, 8, 10};
-
-// The category table of loadConfig, as lengths in cm: min exclusive, max inclusive.
-const int CAT_MIN[10] = {0, 250, 600, 900, 1300, 1800, 2500, 3000, 0, 0};
-const int CAT_MAX[10] = {250, 600, 900, 1300, 1800, 2500, 3000, 4000, 0, 0};
-
-// Speed class of a speed in km/h, from the class limits.
-int speedClass(double kmh) {
-  const double limits[] = {40, 60, 80, 100, 120, 140};
-  int c = 1;
-  for (double l : limits)
-    if (kmh >= l) ++c;
-  return c;
-}
-
-// Category of a length in m, from the category table (axles are not detected).
-int category(double m) {
-  const double cm = m * 100;
-  for (int k = 0; k < 10; ++k)
-    if (CAT_MIN[k] < cm && cm <= CAT_MAX[k]) return k + 1;
-  return 10;
-}
 
 uint64_t seedFor(int test) {
   const char *s = std::getenv("VKR_SEED");
@@ -139,8 +119,6 @@ struct Passage {
   time_t at;
   std::string img;
   bool valid() const { return lane >= 1 && lane <= LANES && tvel >= 1 && tocup >= 1 && eixos >= 0; }
-  double kmh() const { return 36.0 * DISTANCIA_CM / tvel; }
-  double metres() const { return static_cast<double>(tocup) * DISTANCIA_CM / (100.0 * tvel); }
 };
 
 std::vector<Passage> loadPassages() {
@@ -186,9 +164,7 @@ Figures verify(time_t now, bool final, const std::string &when) {
   fig.records = static_cast<long>(registered.size());
 
   // Expected counts of every interval, from the valid passages.
-  std::map<time_t, RecordLane[LANES]> expected;
-  std::map<time_t, int[LANES]> counts;
-  std::map<time_t, double[LANES]> speeds, lengths;
+  std::map<time_t, ModelLane[LANES]> expected;
   std::set<time_t> unmarked;
   std::map<time_t, std::vector<std::string>> pictures;
   for (const Passage &p : loadPassages()) {
@@ -198,12 +174,7 @@ Figures verify(time_t now, bool final, const std::string &when) {
       problem("passage of " + utcStamp(p.at) + " marked before its interval ended");
     if (!p.valid()) continue;
     const int i = p.lane - 1;
-    RecordLane &l = expected[start][i];
-    l.cat[category(p.metres()) - 1] += 1;
-    l.cls[speedClass(p.kmh()) - 1] += 1;
-    counts[start][i] += 1;
-    speeds[start][i] += p.kmh();
-    lengths[start][i] += p.metres();
+    expected[start][i].add(p.tvel, p.tocup);
     if (p.consol == 0) unmarked.insert(start);
     if (CAMERAS[i]) pictures[start].push_back("\"" + p.img + "\"");
     if (ended && final) fig.valid += 1;
@@ -241,8 +212,7 @@ Figures verify(time_t now, bool final, const std::string &when) {
     }
     for (int i = 0; i < LANES; ++i) {
       const RecordLane &got = r.lanes[i];
-      const RecordLane &want = expected.count(start) ? expected[start][i] : RecordLane();
-      const int n = expected.count(start) ? counts[start][i] : 0;
+      const ModelLane &want = expected.count(start) ? expected[start][i] : ModelLane();
       for (int k = 0; k < 10; ++k) {
         fig.lost += std::max(0, want.cat[k] - got.cat[k]);
         fig.twice += std::max(0, got.cat[k] - want.cat[k]);
@@ -250,9 +220,9 @@ Figures verify(time_t now, bool final, const std::string &when) {
           problem("record " + name + " lane " + std::to_string(i + 1) + " counts differ");
       }
       // Means are single-precision sums cut toward zero: one unit of leeway.
-      const double vm = n ? speeds[start][i] / n : 0, cm = n ? lengths[start][i] / n : 0;
-      if (std::abs(got.vm - std::floor(vm)) > 1 || std::abs(got.cm - std::floor(cm)) > 1 ||
-          got.gap != n / PERIOD_MIN || got.zero != 0)
+      if (std::abs(got.vm - std::floor(want.meanSpeed())) > 1 ||
+          std::abs(got.cm - std::floor(want.meanLength())) > 1 || got.gap != want.n / PERIOD_MIN ||
+          got.zero != 0)
         problem("record " + name + " lane " + std::to_string(i + 1) + " means differ");
     }
   }

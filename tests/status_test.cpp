@@ -631,3 +631,39 @@ TEST_F(StatusTest, TrafficCannotRun) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
 }
+
+// The example configuration the package ships replaces the whole configuration,
+// so loading it twice leaves one copy, and it is one the program runs on.
+TEST_F(StatusTest, TheShippedExampleConfigurationFlagsNothing) {
+  const std::string example = readFile(VKR_EXAMPLE_CONFIG);
+  sql(example);
+  sql(example);
+  EXPECT_EQ(sqlRows("select (select count(*) from configs), (select count(*) from rede), "
+                    "(select count(*) from tempos), (select count(*) from faixas), "
+                    "(select count(*) from categorias), (select count(*) from IPcam)"),
+            (Rows{{"1", "1", "1", "4", "10", "4"}}));
+  ::Run r = runStatusTool(NOW, {"--disk-warning", "0"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char *line : {"Pistas                      : 4",
+                           "Periodo das amostras        : 5 min",
+                           "Resumo: 0 problemas criticos, 0 avisos"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+// The exit statuses a bad option gives, as the help and the manual page state them.
+TEST_F(StatusTest, ABadOptionEndsEachModeWithItsStatus) {
+  struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"--nope"}, 3},                            // report
+      {{"--lag-warning", "x"}, 3},                // report
+      {{"--audit", "2025-03-14", "--nope"}, 2},   // audit: it cannot run
+      {{"--trafego", "2025-03-14", "--nope"}, 2}, // the day's traffic, likewise
+  };
+  for (auto &c : cases) {
+    ::Run r = runStatusTool(NOW, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find("(veja --help)"), std::string::npos) << r.err;
+  }
+}

@@ -119,8 +119,10 @@ int getFactors();    // fills the seven factors
 // (which are ignored) included.
 int lastReadRows();
 
-// What makes an unconsolidated passage impossible to count: a lane outside the
-// counter's capacity of 8, or a time of 1 ms or less. SQL, for "where consol=0 and ".
+// What the start-up purge deletes (and the status tool counts) among unconsolidated
+// passages: a lane outside the counter's capacity of 8, or a speed or occupation
+// time of 1 ms or less. The counting itself refuses only times below 1 ms, so a
+// passage of 1 ms stored after the start is counted. SQL, for "where consol=0 and ".
 #define PASSAGEM_INVALIDA "(NR_PISTA > 8 or NR_PISTA <= 0 or TVEL <= 1 or TOCUP <= 1)"
 
 // Removes unconsolidated passages with an impossible lane or time; returns their number.

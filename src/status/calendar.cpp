@@ -37,13 +37,7 @@ void leCalendario(DiaTrafego &d, const Limites &lim, SaudeDia &saude) {
   // The days read are a small part of a table that keeps every passage, but
   // the server's estimates make it scan the whole table, or walk the whole
   // index under consol = 1: the (consol, DATAHORA) index is named to it.
-  std::string passagens = "passagens";
-  const std::string nomeIndice = indiceConsolDatahora();
-  if (!nomeIndice.empty()) {
-    passagens += " force index (`";
-    for (char ch : nomeIndice) passagens += ch == '`' ? std::string("``") : std::string(1, ch);
-    passagens += "`)";
-  }
+  const std::string passagens = passagensComIndice(indiceConsolDatahora());
   // Numbers group faster than texts: DATAHORA div 10000 is AAAAMMDDHH. No
   // order: the rows are placed by their keys.
   const std::string T = std::to_string(d.T);

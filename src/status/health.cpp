@@ -75,17 +75,21 @@ std::string bytes(double b) {
   return u ? texto("%.1f %s", b, UNIDADES[u]) : texto("%.0f B", b);
 }
 
+// The day's statements name the index: a few busy days of a long history can
+// make the optimizer prefer reading the whole table, for seconds.
+std::string comIndice(const Placa &b) { return passagensComIndice(b.indice); }
+
 void leDia(Fatos &f, const Limites &lim) {
   SaudeDia &s = f.saude;
   const char *d = s.dia.c_str();
+  const std::string tabela = comIndice(f.placa);
   char stmt[1024];
   // One streamed statement on the (consol, DATAHORA) index; its order is that
   // of the constant-reading runs.
   std::snprintf(stmt, sizeof stmt,
-                "select NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA from passagens where consol "
-                "in (0, 1) and DATAHORA between '%s 00:00:00' and '%s 23:59:59' order by "
-                "DATAHORA, ID",
-                d, d);
+                "select NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA from %s where consol in (0, 1) "
+                "and DATAHORA between '%s 00:00:00' and '%s 23:59:59' order by DATAHORA, ID",
+                tabela.c_str(), d, d);
   consulta(stmt, [&](MYSQL_ROW r) { somaPassagemDia(s, r[0], r[1], r[2], r[3], r[4], lim); });
 
   // The same weekday of the weeks before, in one grouped count of the counted rows.
@@ -98,9 +102,9 @@ void leDia(Fatos &f, const Limites &lim) {
   char cond[CONDICAO_SIZE];
   condicaoContada(cond, sizeof cond);
   std::snprintf(stmt, sizeof stmt,
-                "select NR_PISTA, date(DATAHORA), count(*) from passagens where consol in (0, 1) "
-                "and (%s) and %s group by NR_PISTA, date(DATAHORA)",
-                dias.c_str(), cond);
+                "select NR_PISTA, date(DATAHORA), count(*) from %s where consol in (0, 1) and "
+                "(%s) and %s group by NR_PISTA, date(DATAHORA)",
+                tabela.c_str(), dias.c_str(), cond);
   consulta(stmt, [&](MYSQL_ROW r) {
     const long long pista = num(r, 0);
     if (pista < 1 || pista > MAX_PISTAS || !r[1]) return;
@@ -132,8 +136,6 @@ void leRelogio(Fatos &f, const Limites &lim) {
 
 void leBanco(Fatos &f) {
   Placa &b = f.placa;
-  b.indice = indiceConsolDatahora();
-
   long long tamanho = 0, linhas = 0;
   consulta("select @@datadir, (select data_length + index_length from information_schema.tables "
            "where table_schema = database() and table_name = 'passagens'), (select table_rows "
@@ -255,6 +257,13 @@ std::string indiceConsolDatahora() {
   return achado;
 }
 
+std::string passagensComIndice(const std::string &indice) {
+  if (indice.empty()) return "passagens";
+  std::string nome;
+  for (char c : indice) nome += c == '`' ? std::string("``") : std::string(1, c);
+  return "passagens force index (`" + nome + "`)";
+}
+
 EstadoPista estadoPista(const SaudeDia &s, int pista, const Limites &lim, std::string *figuras) {
   const LeiturasPista &l = s.leituras[pista - 1];
   figuras->clear();
@@ -311,6 +320,7 @@ double invalidasPct(const SaudeDia &s, int pista) {
 
 void leSaude(Fatos &f, const Limites &lim) {
   if (f.saude.dia.empty()) f.saude.dia = diaDeslocado(textoHora(f.agoraT).substr(0, 10), -1);
+  f.placa.indice = indiceConsolDatahora();
   leDia(f, lim);
   leRelogio(f, lim);
   leBanco(f);

@@ -55,9 +55,10 @@ void ajuda() {
       "Modos:\n"
       "  (nenhum)              relatorio: configuracao, pendencias, registros, listas de\n"
       "                        imagens, pistas, saude dos detectores, arquivos, relogio e\n"
-      "                        banco de dados; sai com 0 (2: banco inacessivel)\n"
-      "  --check               uma linha para a monitoracao (Nagios, Icinga, Zabbix);\n"
-      "                        sai com 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
+      "                        banco de dados; sai com 0 (2: banco inacessivel, 3: opcao\n"
+      "                        invalida)\n"
+      "  --check               uma linha para a monitoracao (Nagios, Icinga, Naemon,\n"
+      "                        Zabbix); sai com 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
       "  --audit AAAA-MM-DD    reconta cada registro do dia a partir das passagens\n"
       "                        consolidadas e compara com o arquivo, byte a byte; sai com\n"
       "                        0 tudo identico, 1 diferencas ou faltas, 2 impossivel\n"
@@ -82,7 +83,8 @@ void ajuda() {
       d.discoAviso);
   std::printf(
       "\n"
-      "Saude dos detectores (relatorio e --check), o primeiro estado que falha por pista:\n"
+      "Saude dos detectores (relatorio, --check e o calendario de --trafego --svg), o\n"
+      "primeiro estado que falha por pista:\n"
       "  --dia AAAA-MM-DD      o dia julgado (padrao: ontem)\n"
       "  parada                --zero-hours N horas inteiras seguidas entre 05:00 e 22:00\n"
       "                        sem passagens (padrao %d) enquanto as outras pistas contaram\n"

@@ -107,6 +107,9 @@ void somaPassagemDia(SaudeDia &s, const char *pista, const char *tvel, const cha
 // The name of the index of passagens whose first two columns are consol and
 // DATAHORA; empty when it has none.
 std::string indiceConsolDatahora();
+// "passagens force index (`indice`)" for statements that read a few days of a
+// long history, "passagens" without an index.
+std::string passagensComIndice(const std::string &indice);
 // Percentage of lane `pista`'s passages of the day that the program does not count.
 double invalidasPct(const SaudeDia &s, int pista);
 
