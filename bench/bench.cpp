@@ -399,11 +399,14 @@ void statusFigures() {
   auto figure = [&](const std::string &name, std::vector<std::string> args) {
     const std::vector<std::string> run = statusRun(args);
     const std::vector<std::string> stmts = statementsOf(run);
+    // Taken in turns, so that whatever else the machine runs weighs on both alike.
     std::vector<double> tool, stock;
-    for (int i = 0; i < RUNS; ++i) tool.push_back(timed(run, nullptr, 0, true));
-    unsetenv("LD_PRELOAD");
-    for (int i = 0; i < RUNS; ++i) stock.push_back(stockClient(joined(stmts)));
-    setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
+    for (int i = 0; i < RUNS; ++i) {
+      tool.push_back(timed(run, nullptr, 0, true));
+      unsetenv("LD_PRELOAD");
+      stock.push_back(stockClient(joined(stmts)));
+      setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
+    }
     bool scan = false;
     const std::string access = accessOf(stmts, &scan);
     std::printf("| %s | %zu | %.1f | %.1f | **%.2f** | %s%s |\n", name.c_str(), stmts.size(),
