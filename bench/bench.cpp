@@ -398,11 +398,14 @@ void statusFigures() {
               "(EXPLAIN type/key) |\n|---|---:|---:|---:|---:|---|\n");
   auto figureOf = [&](const std::string &name, const std::vector<std::string> &run) {
     const std::vector<std::string> stmts = statementsOf(run);
+    // Taken in turns, so that whatever else the machine runs weighs on both alike.
     std::vector<double> tool, stock;
-    for (int i = 0; i < RUNS; ++i) tool.push_back(timed(run, nullptr, 0, true));
-    unsetenv("LD_PRELOAD");
-    for (int i = 0; i < RUNS; ++i) stock.push_back(stockClient(joined(stmts)));
-    setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
+    for (int i = 0; i < RUNS; ++i) {
+      tool.push_back(timed(run, nullptr, 0, true));
+      unsetenv("LD_PRELOAD");
+      stock.push_back(stockClient(joined(stmts)));
+      setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
+    }
     bool scan = false;
     const std::string access = accessOf(stmts, &scan);
     std::printf("| %s | %zu | %.1f | %.1f | **%.2f** | %s%s |\n", name.c_str(), stmts.size(),
@@ -457,6 +460,11 @@ void statusFigures() {
   figure("report with the day health of a day of 300000 passages (its 4 earlier weekdays as "
          "busy; " + sqlValue("select count(*) from passagens") + " passages in passagens)",
          {});
+  // The day's traffic with its picture: the day streamed once; the calendar's
+  // grouped counts cover the 31 days and the 4 weeks before, the busy weekdays
+  // above included.
+  const std::string svg = std::string(VKR_CONS_DIR) + "../trafego.svg";
+  figure("--trafego with --svg of that day (a calendar of 31 days)", {"--trafego", DAY, "--svg", svg});
 
   // The minute's metrics for node_exporter: the first run of a day works the
   // day health out and keeps it beside the file; the day's other runs read it.

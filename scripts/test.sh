@@ -6,7 +6,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages cmake g++ pkg-config libgtest-dev libmariadb-dev mariadb-server faketime
+ensure_packages cmake g++ pkg-config libgtest-dev libmariadb-dev mariadb-server faketime \
+  librsvg2-bin libxml2-utils libpng-dev
 
 B=${VKR_BUILD:-build-test}
 cmake -S . -B "$B" -DVKR_TESTS=ON ${VKR_CMAKE_ARGS:-}

@@ -1,16 +1,21 @@
 // The status tool against the private server: the report's figures, each state
 // of the check, and the audit of records that the real program published.
 #include "program.h"
+#include "record_text.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -418,7 +423,8 @@ TEST_F(StatusTest, HelpListsEveryModeAndOption) {
   for (const char *o : {"--check", "--audit AAAA-MM-DD", "--prometheus [ARQUIVO]",
                         "--no-service-check", "--lag-critical MIN", "--lag-warning MIN",
                         "--unsent-warning MIN", "--queued-warning MIN", "--silent-minutes MIN",
-                        "--silent-others N", "--disk-warning PCT", "--help"})
+                        "--silent-others N", "--disk-warning PCT", "--trafego AAAA-MM-DD",
+                        "--csv", "--svg ARQUIVO", "--help"})
     EXPECT_NE(r.out.find(o), std::string::npos) << o << "\n" << r.out;
 }
 
@@ -539,6 +545,201 @@ TEST_F(StatusTest, AuditCannotRun) {
   EXPECT_NE(r.err.find("--audit sem data"), std::string::npos) << r.err;
 }
 
+namespace {
+
+// One day of two lanes: 10:00 to 10:34, 15 passages a lane of every speed and
+// length, published by the real program; two passages at 11:05 not yet
+// consolidated; rows it does not count; the day before, published without its
+// record.
+struct TrafficTest : StatusTest {
+  std::string svg = std::string(VKR_TEST_TMP) + "/trafego/dia.svg";
+
+  void SetUp() override {
+    StatusTest::SetUp();
+    for (int i = 0; i < 30; ++i)
+      addPassagem(1 + i % 2, 80 + 7 * i, 2, 120 + 31 * i, "",
+                  utcStamp(utcSeconds("2025-03-14 10:00:00") + 70 * i));
+    addPassagem(3, 100, 2, 150, "", "2025-03-14 10:40:00"); // not a lane of this counter
+    addPassagem(1, 0, 2, 150, "", "2025-03-14 10:41:00");   // no speed time
+    ::Run r = runProgram("2025-03-14 10:50:00", 10, 60, NO_DATA);
+    ASSERT_EQ(countOf(r.out, "Viduzevazcao OK..."), 3) << r.out << r.err;
+    passagens(1, 2, "2025-03-14 11:05:00", 60, 0);
+    // Not counted, and not what the start-up purge removes: 1 of lane 1's 18 rows.
+    addPassagem(1, 100, -1, 150, "", "2025-03-14 11:07:00");
+    passagens(2, 5, "2025-03-13 18:00:00", 60, 1);
+    std::system(("rm -rf " + std::string(VKR_TEST_TMP) + "/trafego && mkdir -p " +
+                 std::string(VKR_TEST_TMP) + "/trafego").c_str());
+  }
+
+  // Volumes of the CSV's (or the picture's) lane and interval, "1 10:15".
+  static std::map<std::string, long long> volumes(const std::vector<std::vector<std::string>> &csv) {
+    std::map<std::string, long long> v;
+    for (const auto &c : csv) v[c[1] + " " + c[0].substr(11, 5)] = std::stoll(c[2]);
+    return v;
+  }
+};
+
+std::vector<std::string> split(const std::string &s, char sep) {
+  std::vector<std::string> v;
+  std::stringstream in(s);
+  for (std::string x; std::getline(in, x, sep);) v.push_back(x);
+  return v;
+}
+
+} // namespace
+
+TEST_F(TrafficTest, TextBlocksOfEachLaneAndTheRoad) {
+  ::Run r = runStatusTool("2025-03-14 12:00:00", {"--trafego", "2025-03-14"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // Lane 1: 7, 6 and 2 in the intervals of 10:00, 10:15 and 10:30: 15 / (4 x 7). The
+  // hour from 09:45 holds them too, and is the earliest.
+  for (const char *line : {"Pista 1: volume 17, pico 09:45-10:45 15, FHP 0.54, V15 ",
+                           "Pista 2: volume 15, pico 09:45-10:45 15, FHP 0.54, V15 ",
+                           "Todas as pistas: volume 32, pico 09:45-10:45 30, FHP 0.58, V15 ",
+                           "  Volume por hora, 00h-11h    :      0     0     0     0     0"
+                           "     0     0     0     0     0    15     2\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  // One direction only: no direction blocks.
+  EXPECT_EQ(r.out.find("Sentido"), std::string::npos) << r.out;
+}
+
+TEST_F(TrafficTest, CsvLinesOfPublishedIntervalsEqualTheirRecords) {
+  ::Run r = runStatusTool("2025-03-14 12:00:00", {"--trafego", "2025-03-14", "--csv"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::string> lines = split(r.out, '\n');
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "data_hora,pista,volume,cat1,cat2,cat3,cat4,cat5,cat6,cat7,cat8,cat9,cat10,"
+                      "vel1,vel2,vel3,vel4,vel5,vel6,vel7,velocidade_media,comprimento_medio");
+  std::vector<std::vector<std::string>> csv;
+  for (size_t i = 1; i < lines.size(); ++i) csv.push_back(split(lines[i], ','));
+  int published = 0;
+  long long total = 0;
+  for (const auto &c : csv) {
+    ASSERT_EQ(c.size(), 22u) << lines.size();
+    total += std::stoll(c[2]);
+    if (c[0] == "2025-03-14 11:00:00") continue; // not consolidated yet
+    // Its record: "2025-03-14 10:15:00" -> 250314101500.txt.
+    const std::string name = c[0].substr(2, 2) + c[0].substr(5, 2) + c[0].substr(8, 2) +
+                             c[0].substr(11, 2) + c[0].substr(14, 2) + "00.txt";
+    Record rec;
+    std::string why;
+    ASSERT_TRUE(parseRecord(readFile(std::string(VKR_CONS_DIR) + name), rec, why)) << name << why;
+    const int lane = std::stoi(c[1]);
+    ASSERT_LE(lane, static_cast<int>(rec.lanes.size())) << name;
+    const RecordLane &l = rec.lanes[lane - 1];
+    std::vector<long long> expected = {0};
+    for (int k = 0; k < 10; ++k) expected[0] += l.cat[k], expected.push_back(l.cat[k]);
+    for (int k = 0; k < 7; ++k) expected.push_back(l.cls[k]);
+    expected.push_back(l.vm);
+    expected.push_back(l.cm);
+    for (size_t k = 0; k < expected.size(); ++k)
+      EXPECT_EQ(std::stoll(c[2 + k]), expected[k]) << name << " lane " << lane << " column "
+                                                   << split(lines[0], ',')[2 + k];
+    ++published;
+  }
+  EXPECT_EQ(published, 6); // three records, two lanes each
+  EXPECT_EQ(total, 32);
+}
+
+TEST_F(TrafficTest, SvgIsValidItsTitlesReadBackAndItRenders) {
+  const std::string before = everything();
+  ::Run r = runStatusTool("2025-03-14 12:00:00", {"--trafego", "2025-03-14", "--svg", svg});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(everything(), before);
+  // Written whole: nothing left beside it, hidden temporary files included.
+  std::set<std::string> names;
+  if (DIR *dir = opendir((std::string(VKR_TEST_TMP) + "/trafego").c_str())) {
+    while (struct dirent *e = readdir(dir))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.insert(e->d_name);
+    closedir(dir);
+  }
+  EXPECT_EQ(names, std::set<std::string>{"dia.svg"});
+  const std::string text = readFile(svg);
+  EXPECT_LT(text.size(), 300u * 1024);
+  EXPECT_EQ(std::system(("xmllint --noout " + svg).c_str()), 0);
+
+  // Every bar's title against the counts of the CSV.
+  ::Run c = runStatusTool("2025-03-14 12:00:00", {"--trafego", "2025-03-14", "--csv"});
+  std::vector<std::vector<std::string>> csv;
+  std::map<std::string, long long> categories;
+  for (const std::string &line : split(c.out, '\n'))
+    if (line.compare(0, 4, "data") != 0) {
+      csv.push_back(split(line, ','));
+      for (int k = 1; k <= 10; ++k)
+        categories["pista " + csv.back()[1] + " categoria " + std::to_string(k)] +=
+            std::stoll(csv.back()[2 + k]);
+    }
+  std::map<std::string, long long> bars, categoryBars;
+  long long speedBars = 0;
+  const std::regex title("<title>pista ([0-9]) (([0-9]{2}:[0-9]{2})|categoria [0-9]+|"
+                         "[0-9]+[-+][0-9]* km/h) ([0-9]+)</title>");
+  for (std::sregex_iterator m(text.begin(), text.end(), title), end; m != end; ++m) {
+    const long long v = std::stoll((*m)[4]);
+    if ((*m)[3].matched) {
+      bars[(*m)[1].str() + " " + (*m)[3].str()] = v;
+    } else if ((*m)[2].str().compare(0, 9, "categoria") == 0) {
+      categoryBars["pista " + (*m)[1].str() + " " + (*m)[2].str()] = v;
+    } else {
+      speedBars += v;
+    }
+  }
+  EXPECT_EQ(bars, volumes(csv));
+  for (const auto &k : categories) {
+    if (!k.second) continue;
+    EXPECT_EQ(categoryBars[k.first], k.second) << k.first;
+  }
+  EXPECT_EQ(speedBars, 32);
+  // The calendar. The day shown gets every rule of the day health, those that
+  // hourly counts cannot decide too; the day before published an interval
+  // without its record.
+  for (const char *cell :
+       {"<title>2025-03-14 sexta-feira: pista 1 leituras invalidas: 1 de 18 passagens (5.6 %) nao "
+        "contadas pelo programa; volume 32</title>",
+        "<title>2025-03-13 quinta-feira: 1 intervalos com passagens sem registro (18:00); volume "
+        "5</title>",
+        "<title>2025-02-12 quarta-feira: sem passagens; volume 0</title>"})
+    EXPECT_NE(text.find(cell), std::string::npos) << cell;
+
+  // It renders, and not to a blank page.
+  const std::string png = svg + ".png";
+  ASSERT_EQ(std::system(("rsvg-convert " + svg + " -o " + png).c_str()), 0);
+  png_image img = {};
+  img.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&img, png.c_str()));
+  img.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> px(PNG_IMAGE_SIZE(img));
+  ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr));
+  EXPECT_EQ(img.width, 800u);
+  std::set<unsigned> colours;
+  size_t inked = 0;
+  for (size_t i = 0; i + 2 < px.size(); i += 3) {
+    colours.insert(px[i] << 16 | px[i + 1] << 8 | px[i + 2]);
+    if (px[i] < 200 || px[i + 1] < 200 || px[i + 2] < 200) ++inked;
+  }
+  EXPECT_GT(inked, px.size() / 3 / 50) << "under 2 % of the picture drawn";
+  EXPECT_GT(colours.size(), 20u);
+}
+
+TEST_F(StatusTest, TrafficCannotRun) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char *err;
+  } cases[] = {
+      {{"--trafego", "2025-02-30"}, 2, "trafego impossivel: data invalida '2025-02-30'"},
+      {{"--trafego"}, 2, "--trafego sem data"},
+      {{"--trafego", "2025-03-14", "--csv", "--svg", "x.svg"}, 2, "use --csv ou --svg"},
+      {{"--csv"}, 3, "--csv so com --trafego"},
+      {{"--trafego", "2025-03-14", "--svg", "/nonexistent/dir/x.svg"}, 2,
+       "trafego impossivel: falha ao criar /nonexistent/dir/.x.svg.tmp: No such file or directory"},
+  };
+  for (const Case &c : cases) {
+    ::Run r = runStatusTool(NOW, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
 // The example configuration the package ships replaces the whole configuration,
 // so loading it twice leaves one copy, and it is one the program runs on.
 TEST_F(StatusTest, TheShippedExampleConfigurationFlagsNothing) {
@@ -566,6 +767,7 @@ TEST_F(StatusTest, ABadOptionEndsEachModeWithItsStatus) {
       {{"--nope"}, 3},                            // report
       {{"--lag-warning", "x"}, 3},                // report
       {{"--audit", "2025-03-14", "--nope"}, 2},   // audit: it cannot run
+      {{"--trafego", "2025-03-14", "--nope"}, 2}, // the day's traffic, likewise
       {{"--prometheus", "--nope"}, 2},            // metrics: nothing written
       {{"--prometheus", "--disk-warning", "9:1"}, 2},
   };

@@ -78,34 +78,9 @@ std::string bytes(double b) {
   return u ? texto("%.1f %s", b, UNIDADES[u]) : texto("%.0f B", b);
 }
 
-// The index whose first two columns are consol and DATAHORA, by name.
-void leIndice(Fatos &f) {
-  Placa &b = f.placa;
-  std::string nome, primeira;
-  consulta("select index_name, seq_in_index, column_name from information_schema.statistics "
-           "where table_schema = database() and table_name = 'passagens' and seq_in_index <= 2 "
-           "order by index_name, seq_in_index",
-           [&](MYSQL_ROW r) {
-             const std::string indice = r[0] ? r[0] : "", coluna = r[2] ? r[2] : "";
-             if (num(r, 1) == 1) {
-               nome = indice;
-               primeira = coluna;
-             } else if (b.indice.empty() && indice == nome &&
-                        strcasecmp(primeira.c_str(), "consol") == 0 &&
-                        strcasecmp(coluna.c_str(), "DATAHORA") == 0) {
-               b.indice = indice;
-             }
-           });
-}
-
 // The day's statements name the index: a few busy days of a long history can
 // make the optimizer prefer reading the whole table, for seconds.
-std::string comIndice(const Placa &b) {
-  if (b.indice.empty()) return "passagens";
-  std::string nome;
-  for (char c : b.indice) nome += c == '`' ? std::string("``") : std::string(1, c);
-  return "passagens force index (`" + nome + "`)";
-}
+std::string comIndice(const Placa &b) { return passagensComIndice(b.indice); }
 
 void leDia(Fatos &f, const Limites &lim) {
   SaudeDia &s = f.saude;
@@ -268,6 +243,32 @@ bool falhaInvalidas(const LeiturasPista &l, const Limites &lim, std::string *fig
   return true;
 }
 
+std::string indiceConsolDatahora() {
+  std::string nome, primeira, achado;
+  consulta("select index_name, seq_in_index, column_name from information_schema.statistics "
+           "where table_schema = database() and table_name = 'passagens' and seq_in_index <= 2 "
+           "order by index_name, seq_in_index",
+           [&](MYSQL_ROW r) {
+             const std::string indice = r[0] ? r[0] : "", coluna = r[2] ? r[2] : "";
+             if (num(r, 1) == 1) {
+               nome = indice;
+               primeira = coluna;
+             } else if (achado.empty() && indice == nome &&
+                        strcasecmp(primeira.c_str(), "consol") == 0 &&
+                        strcasecmp(coluna.c_str(), "DATAHORA") == 0) {
+               achado = indice;
+             }
+           });
+  return achado;
+}
+
+std::string passagensComIndice(const std::string &indice) {
+  if (indice.empty()) return "passagens";
+  std::string nome;
+  for (char c : indice) nome += c == '`' ? std::string("``") : std::string(1, c);
+  return "passagens force index (`" + nome + "`)";
+}
+
 EstadoPista estadoPista(const SaudeDia &s, int pista, const Limites &lim, std::string *figuras) {
   const LeiturasPista &l = s.leituras[pista - 1];
   figuras->clear();
@@ -328,14 +329,14 @@ std::string diaDaSaude(const Fatos &f) {
 
 void leSaude(Fatos &f, const Limites &lim) {
   f.saude.dia = diaDaSaude(f);
-  leIndice(f);
+  f.placa.indice = indiceConsolDatahora();
   leDia(f, lim);
   leRelogio(f, lim);
   leBanco(f, true);
 }
 
 void lePlaca(Fatos &f, const Limites &lim, bool semana) {
-  leIndice(f);
+  f.placa.indice = indiceConsolDatahora();
   leRelogio(f, lim);
   leBanco(f, semana);
 }

@@ -11,13 +11,14 @@
 
 namespace {
 
-enum Modo { RELATORIO, VERIFICACAO, AUDITORIA, PROMETHEUS };
+enum Modo { RELATORIO, VERIFICACAO, AUDITORIA, TRAFEGO, PROMETHEUS };
 Modo g_modo = RELATORIO;
 
 // Exit statuses: the check follows the monitoring-plugin convention, the
 // audit says 2 when it could not run.
 const int VERIF_DESCONHECIDO = 3;
 const int AUDIT_IMPOSSIVEL = 2;
+const int TRAFEGO_IMPOSSIVEL = 2;
 const int PROMETHEUS_IMPOSSIVEL = 2;
 
 // A database failure: the server's message is already on stderr; the check
@@ -29,6 +30,11 @@ void falhaBanco(const char *mensagem) {
     break;
   case AUDITORIA:
     std::printf("Auditoria impossivel: banco de dados: %s\n", mensagem ? mensagem : "falha");
+    break;
+  case TRAFEGO:
+    // Its standard output may be a CSV file: the failure goes beside it.
+    std::fprintf(stderr, "viduzevazVKR-status: trafego impossivel: banco de dados: %s\n",
+                 mensagem ? mensagem : "falha");
     break;
   case RELATORIO:
     std::printf("\nCRITICO: banco de dados: %s\n", mensagem ? mensagem : "falha");
@@ -43,7 +49,9 @@ void falhaBanco(const char *mensagem) {
 void ajuda() {
   const Limites d;
   std::printf(
-      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD | --prometheus [ARQUIVO]]\n"
+      "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD |\n"
+      "                          --trafego AAAA-MM-DD [--csv | --svg ARQUIVO] |\n"
+      "                          --prometheus [ARQUIVO]]\n"
       "                         [--dia AAAA-MM-DD] [opcoes]\n"
       "\n"
       "Estado do contador VKR, so de leitura: nenhuma linha e nenhum arquivo do contador e\n"
@@ -62,6 +70,13 @@ void ajuda() {
       "  --prometheus [ARQUIVO]  metricas no formato de texto do Prometheus, em ARQUIVO\n"
       "                        (substituido inteiro) ou na saida padrao; sai com 0 quando\n"
       "                        as escreveu, mesmo sem banco (vkr_up 0), 2 quando nao pode\n"
+      "  --trafego AAAA-MM-DD  o trafego do dia, por pista, total e por sentido: volume,\n"
+      "                        volume por hora, hora de pico e FHP, V15/V50/V85,\n"
+      "                        velocidade e comprimento medios, categorias, classes de\n"
+      "                        velocidade; sai com 0, 2 impossivel\n"
+      "    --csv               uma linha por pista e intervalo com passagens, com cabecalho\n"
+      "    --svg ARQUIVO       grava a figura do dia (SVG): volume por intervalo,\n"
+      "                        velocidades com a V85, categorias e o estado dos ultimos 31 dias\n"
       "  --help                esta ajuda\n"
       "\n"
       "Opcoes:\n"
@@ -83,8 +98,9 @@ void ajuda() {
       textoLimiar(d.listaAviso).c_str(), textoLimiar(d.discoAviso).c_str(), d.silencioMin,
       d.silencioOutras);
   std::printf(
-      "Saude dos detectores (relatorio, --check e --prometheus), o primeiro estado que falha\n"
-      "por pista:\n"
+      "\n"
+      "Saude dos detectores (relatorio, --check, --prometheus e o calendario de --trafego\n"
+      "--svg), o primeiro estado que falha por pista:\n"
       "  --dia AAAA-MM-DD      o dia julgado (padrao: ontem)\n"
       "  parada                --zero-hours N horas inteiras seguidas entre 05:00 e 22:00\n"
       "                        sem passagens (padrao %d) enquanto as outras pistas contaram\n"
@@ -161,6 +177,8 @@ std::string duracao(long long s) {
 int runStatus(int argc, char **argv) {
   Limites lim;
   const char *dia = nullptr;
+  const char *svg = nullptr; // the picture's file
+  bool csv = false;
   const char *diaSaude = nullptr; // the day health's day; yesterday when not given
   int modos = 0;
   std::string erro;
@@ -169,8 +187,8 @@ int runStatus(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--check") == 0) pedeVerificacao = true;
 
-  enum { O_CHECK = 256, O_AUDIT, O_PROMETHEUS, O_SEM_SERVICO, O_DIA, O_RELOGIO, O_LIMITE,
-         O_FAIXA = O_LIMITE + 64 };
+  enum { O_CHECK = 256, O_AUDIT, O_TRAFEGO, O_CSV, O_SVG, O_PROMETHEUS, O_SEM_SERVICO, O_DIA,
+         O_RELOGIO, O_LIMITE, O_FAIXA = O_LIMITE + 64 };
   // Rule parameters: whole numbers.
   static const struct {
     const char *nome;
@@ -212,6 +230,9 @@ int runStatus(int argc, char **argv) {
       {"audit", required_argument, nullptr, O_AUDIT},
       {"prometheus", optional_argument, nullptr, O_PROMETHEUS},
       {"no-service-check", no_argument, nullptr, O_SEM_SERVICO},
+      {"trafego", required_argument, nullptr, O_TRAFEGO},
+      {"csv", no_argument, nullptr, O_CSV},
+      {"svg", required_argument, nullptr, O_SVG},
       {"dia", required_argument, nullptr, O_DIA},
       {"clock-warning", no_argument, nullptr, O_RELOGIO},
   };
@@ -244,6 +265,14 @@ int runStatus(int argc, char **argv) {
       arquivo = optarg;
     } else if (c == O_SEM_SERVICO) {
       verificaPrograma = false;
+    } else if (c == O_TRAFEGO) {
+      g_modo = TRAFEGO;
+      ++modos;
+      dia = optarg;
+    } else if (c == O_CSV) {
+      csv = true;
+    } else if (c == O_SVG) {
+      svg = optarg;
     } else if (c == O_DIA) {
       diaSaude = optarg;
       if (!diaValido(optarg))
@@ -264,6 +293,11 @@ int runStatus(int argc, char **argv) {
       if (nome.compare(0, 7, "--audit") == 0) {
         g_modo = AUDITORIA;
         erro = "--audit sem data (AAAA-MM-DD)";
+      } else if (nome.compare(0, 9, "--trafego") == 0) {
+        g_modo = TRAFEGO;
+        erro = "--trafego sem data (AAAA-MM-DD)";
+      } else if (nome.compare(0, 5, "--svg") == 0) {
+        erro = "--svg sem arquivo";
       } else {
         erro = "valor invalido para " + nome;
       }
@@ -275,23 +309,30 @@ int runStatus(int argc, char **argv) {
   if (erro.empty() && g_modo == PROMETHEUS && !arquivo && optind == argc - 1)
     arquivo = argv[optind++];
   if (erro.empty() && optind < argc) erro = "opcao desconhecida: " + std::string(argv[optind]);
-  if (modos > 1) erro = "use um so modo (--check, --audit ou --prometheus)";
-  if (erro.empty() && diaSaude && g_modo == AUDITORIA)
-    erro = "--dia vale para o relatorio, --check e --prometheus; --audit leva o seu proprio dia";
+  if (modos > 1) erro = "use um so modo (--check, --audit, --trafego ou --prometheus)";
+  if (erro.empty() && (csv || svg) && g_modo != TRAFEGO)
+    erro = std::string(csv ? "--csv" : "--svg") + " so com --trafego";
+  if (erro.empty() && csv && svg) erro = "use --csv ou --svg, nao os dois";
+  if (erro.empty() && svg && !*svg) erro = "--svg sem arquivo";
+  if (erro.empty() && diaSaude && (g_modo == AUDITORIA || g_modo == TRAFEGO))
+    erro = std::string("--dia vale para o relatorio, --check e --prometheus; ") +
+           (g_modo == AUDITORIA ? "--audit" : "--trafego") + " leva o seu proprio dia";
   if (!erro.empty()) {
     if (pedeVerificacao) {
       std::printf("VKR UNKNOWN - %s (veja --help)\n", erro.c_str());
       return VERIF_DESCONHECIDO;
     }
     std::fprintf(stderr, "viduzevazVKR-status: %s (veja --help)\n", erro.c_str());
-    return g_modo == AUDITORIA ? AUDIT_IMPOSSIVEL
-           : g_modo == PROMETHEUS ? PROMETHEUS_IMPOSSIVEL
-                                  : VERIF_DESCONHECIDO;
+    if (g_modo == TRAFEGO) return TRAFEGO_IMPOSSIVEL;
+    if (g_modo == PROMETHEUS) return PROMETHEUS_IMPOSSIVEL;
+    return g_modo == AUDITORIA ? AUDIT_IMPOSSIVEL : VERIF_DESCONHECIDO;
   }
 
   if (g_modo == PROMETHEUS && !abrePrometheus(arquivo)) return PROMETHEUS_IMPOSSIVEL;
   setDbFailureHook(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(dia);
+  if (g_modo == TRAFEGO)
+    return trafego(dia, svg ? SAIDA_SVG : csv ? SAIDA_CSV : SAIDA_TEXTO, svg, lim);
   Fatos f{};
   if (diaSaude) f.saude.dia = diaSaude;
   // The metrics read the day health themselves, once a day.

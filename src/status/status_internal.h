@@ -108,6 +108,12 @@ EstadoPista estadoPista(const SaudeDia &s, int pista, const Limites &lim, std::s
 // texts, NULL allowed), into s. Uses the program's counting and configuration.
 void somaPassagemDia(SaudeDia &s, const char *pista, const char *tvel, const char *eixos,
                      const char *tocup, const char *datahora, const Limites &lim);
+// The name of the index of passagens whose first two columns are consol and
+// DATAHORA; empty when it has none.
+std::string indiceConsolDatahora();
+// "passagens force index (`indice`)" for statements that read a few days of a
+// long history, "passagens" without an index.
+std::string passagensComIndice(const std::string &indice);
 // Percentage of lane `pista`'s passages of the day that the program does not count.
 double invalidasPct(const SaudeDia &s, int pista);
 
@@ -219,6 +225,15 @@ void linhasSaude(const Fatos &f, Secao secao, std::string *titulo,
                  std::vector<std::pair<std::string, std::string>> *linhas);
 // The check's perfdata of the day health and the board checks, each with a leading blank.
 std::string perfSaude(const Fatos &f, const Limites &lim);
+
+// The day's traffic: text and CSV on stdout, or the picture written to arquivo.
+enum SaidaTrafego { SAIDA_TEXTO, SAIDA_CSV, SAIDA_SVG };
+int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limites &lim);
+
+// Writes a file the user named: a temporary file beside it, synced, then
+// renamed over it. False, with the step and the reason in *erro, when it failed
+// (nothing is left behind).
+bool gravaInteiro(const std::string &path, const std::string &conteudo, std::string *erro);
 
 // The Prometheus mode: abrePrometheus creates the temporary file beside
 // arquivo (nullptr: standard output), false when it cannot; prometheus writes

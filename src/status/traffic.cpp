@@ -1,0 +1,288 @@
+// The day's traffic (--trafego): volumes, peak hour, speeds, categories and
+// directions of one day's counted passages, as text, CSV or a picture.
+#include "engine/engine.h"
+#include "status/status_internal.h"
+#include "status/traffic.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+const char *const NOME_SEMANA[7] = {"domingo",     "segunda-feira", "terca-feira", "quarta-feira",
+                                    "quinta-feira", "sexta-feira",  "sabado"};
+
+namespace {
+
+void impossivel(const std::string &motivo) {
+  std::fprintf(stderr, "viduzevazVKR-status: trafego impossivel: %s\n", motivo.c_str());
+}
+
+int faixaVel(int v) {
+  if (v < 0) return 0;
+  return std::min(v / LARGURA_FAIXA_VEL, N_FAIXAS_VEL - 1);
+}
+
+// The figures that follow from the counts: peak hour and percentiles.
+void fecha(Bloco &b, std::vector<float> &vel, int T) {
+  std::sort(vel.begin(), vel.end());
+  b.v15 = percentilProximo(vel, 15);
+  b.v50 = percentilProximo(vel, 50);
+  b.v85 = percentilProximo(vel, 85);
+  b.pico = horaPico(b.porIntervalo.data(), static_cast<int>(b.porIntervalo.size()), T);
+}
+
+void soma(Bloco &a, const Bloco &b) {
+  a.volume += b.volume;
+  for (int h = 0; h < 24; ++h) a.hora[h] += b.hora[h];
+  for (size_t k = 0; k < a.porIntervalo.size(); ++k) a.porIntervalo[k] += b.porIntervalo[k];
+  a.somaVel += b.somaVel;
+  a.somaCompr += b.somaCompr;
+  for (int c = 0; c < MAX_CATEGORIAS; ++c) a.cat[c] += b.cat[c];
+  for (int c = 0; c < N_CLASSES; ++c) a.classe[c] += b.classe[c];
+  for (int c = 0; c < N_FAIXAS_VEL; ++c) a.faixaVel[c] += b.faixaVel[c];
+}
+
+// The whole day in one streamed statement on the (consol, DATAHORA) index,
+// every row through the program's own counting, and into the day health when
+// saude is given.
+void leDia(DiaTrafego &d, SaudeDia *saude, const Limites &lim) {
+  const int n = d.nIntervalos;
+  d.intervalos.assign(static_cast<size_t>(d.pistas) * n, Intervalo{});
+  // The record's float sums, per interval and lane, added in the order the
+  // program added them: a consolidated interval's rows in (DATAHORA, ID) order,
+  // which is also the order of the day health's constant-reading runs.
+  std::vector<SomaPista> somas(static_cast<size_t>(n) * MAX_PISTAS, SomaPista{});
+  std::vector<std::vector<float>> vel(d.pistas);
+  d.pistasB.assign(d.pistas, Bloco{});
+  for (int p = 1; p <= d.pistas; ++p) {
+    d.pistasB[p - 1].nome = "Pista " + std::to_string(p);
+    d.pistasB[p - 1].porIntervalo.assign(n, 0);
+  }
+
+  char stmt[512];
+  std::snprintf(stmt, sizeof stmt,
+                "select NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA from passagens where consol "
+                "in (0, 1) and DATAHORA between '%s 00:00:00' and '%s 23:59:59' order by "
+                "DATAHORA, ID",
+                d.dia.c_str(), d.dia.c_str());
+  consulta(stmt, [&](MYSQL_ROW r) {
+    if (saude) somaPassagemDia(*saude, r[0], r[1], r[2], r[3], r[4], lim);
+    const char *quando = r[4];
+    if (!quando || std::strlen(quando) < 16) return;
+    const int h = std::atoi(quando + 11), m = std::atoi(quando + 14);
+    if (h < 0 || h > 23 || m < 0 || m > 59) return;
+    const int k = (h * 60 + m) / d.T;
+    PassagemContada p;
+    if (!contaPassagem(r[0], r[1], r[2], r[3], &somas[static_cast<size_t>(k) * MAX_PISTAS], &p))
+      return;
+    Intervalo &iv = d.intervalos[static_cast<size_t>(p.pista - 1) * n + k];
+    ++iv.volume;
+    ++iv.cat[p.cat - 1];
+    if (p.classe >= 1) ++iv.classe[p.classe - 1];
+    Bloco &b = d.pistasB[p.pista - 1];
+    ++b.volume;
+    ++b.hora[h];
+    ++b.porIntervalo[k];
+    b.somaVel += p.velocidade;
+    b.somaCompr += p.compr;
+    ++b.cat[p.cat - 1];
+    if (p.classe >= 1) ++b.classe[p.classe - 1];
+    ++b.faixaVel[faixaVel(cutToInt(p.velocidade))];
+    vel[p.pista - 1].push_back(p.velocidade);
+  });
+
+  // The record's means, by the program's own rule.
+  for (int k = 0; k < n; ++k) {
+    mediasPistas(&somas[static_cast<size_t>(k) * MAX_PISTAS]);
+    for (int p = 0; p < d.pistas; ++p) {
+      d.intervalos[static_cast<size_t>(p) * n + k].velocMedia = velocMedia[p];
+      d.intervalos[static_cast<size_t>(p) * n + k].comprMedio = comprMedio[p];
+    }
+  }
+
+  d.total = Bloco{};
+  d.total.nome = "Todas as pistas";
+  d.total.porIntervalo.assign(n, 0);
+  std::vector<float> todas;
+  std::map<int, std::vector<int>> porSentido;
+  for (int p = 1; p <= d.pistas; ++p) {
+    soma(d.total, d.pistasB[p - 1]);
+    todas.insert(todas.end(), vel[p - 1].begin(), vel[p - 1].end());
+    porSentido[faixas[p - 1].SENTIDO].push_back(p);
+  }
+  d.sentidos.clear();
+  if (porSentido.size() > 1) {
+    for (const auto &s : porSentido) {
+      Bloco b;
+      b.nome = "Sentido " + std::to_string(s.first) + " (pista" + (s.second.size() > 1 ? "s " : " ");
+      b.porIntervalo.assign(n, 0);
+      std::vector<float> v;
+      for (size_t i = 0; i < s.second.size(); ++i) {
+        const int p = s.second[i];
+        b.nome += (i ? ", " : "") + std::to_string(p);
+        soma(b, d.pistasB[p - 1]);
+        v.insert(v.end(), vel[p - 1].begin(), vel[p - 1].end());
+      }
+      b.nome += ")";
+      fecha(b, v, d.T);
+      d.sentidos.push_back(b);
+    }
+  }
+  for (int p = 1; p <= d.pistas; ++p) fecha(d.pistasB[p - 1], vel[p - 1], d.T);
+  fecha(d.total, todas, d.T);
+}
+
+std::string pct(long long parte, long long todo) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f %%", todo ? 100.0 * parte / todo : 0.0);
+  return b;
+}
+
+std::string kmh(int v) { return v < 0 ? "-" : std::to_string(v); }
+
+void linha(const std::string &rotulo, const std::string &valor) {
+  std::printf("  %-28s: %s\n", rotulo.c_str(), valor.c_str());
+}
+
+// "<40 km/h", "40-59 km/h", ">=140 km/h": read from the program's own classes.
+std::string faixaDaClasse(int c) {
+  int lo = -1, hi = -1;
+  for (int v = 1; v <= 1000; ++v)
+    if (classVel(v) == c) {
+      if (lo < 0) lo = v;
+      hi = v;
+    }
+  if (lo < 0) return "-";
+  if (lo == 1) return "<" + std::to_string(hi + 1) + " km/h";
+  if (hi == 1000) return ">=" + std::to_string(lo) + " km/h";
+  return std::to_string(lo) + "-" + std::to_string(hi) + " km/h";
+}
+
+void imprimeBloco(const Bloco &b, int T) {
+  std::printf("%s: volume %lld, ", b.nome.c_str(), b.volume);
+  if (b.pico.volume > 0)
+    std::printf("pico %s %lld, FHP %s, ", textoPico(b.pico, T).c_str(), b.pico.volume,
+                textoFhp(b.pico, T).c_str());
+  else
+    std::printf("pico -, FHP -, ");
+  std::printf("V15 %s, V50 %s, V85 %s km/h\n", kmh(b.v15).c_str(), kmh(b.v50).c_str(),
+              kmh(b.v85).c_str());
+  for (int metade = 0; metade < 2; ++metade) {
+    std::string v;
+    for (int h = 12 * metade; h < 12 * metade + 12; ++h) {
+      char c[24];
+      std::snprintf(c, sizeof c, "%6lld", b.hora[h]);
+      v += c;
+    }
+    linha(metade ? "Volume por hora, 12h-23h" : "Volume por hora, 00h-11h", v);
+  }
+  char m[64];
+  if (b.volume) {
+    std::snprintf(m, sizeof m, "%.1f km/h", b.somaVel / b.volume);
+    linha("Velocidade media", m);
+    std::snprintf(m, sizeof m, "%.2f m", b.somaCompr / b.volume);
+    linha("Comprimento medio", m);
+  } else {
+    linha("Velocidade media", "-");
+    linha("Comprimento medio", "-");
+  }
+  for (int c = 0; c < MAX_CATEGORIAS; ++c)
+    linha("Categoria " + std::to_string(c + 1),
+          std::to_string(b.cat[c]) + " (" + pct(b.cat[c], b.volume) + ")");
+  for (int c = 0; c < N_CLASSES; ++c)
+    linha("Classe de velocidade " + std::to_string(c + 1),
+          faixaDaClasse(c + 1) + ": " + std::to_string(b.classe[c]) + " (" +
+              pct(b.classe[c], b.volume) + ")");
+}
+
+void imprimeTexto(const DiaTrafego &d) {
+  std::printf("Trafego de %s (%s): contador %d, periodo %d min, %d pistas\n", d.dia.c_str(),
+              NOME_SEMANA[d.semana], d.id, d.T, d.pistas);
+  std::printf("Passagens que o viduzevazVKR conta, consolidadas ou nao; velocidades corrigidas.\n");
+  for (const Bloco &b : d.pistasB) {
+    std::printf("\n");
+    imprimeBloco(b, d.T);
+  }
+  std::printf("\n");
+  imprimeBloco(d.total, d.T);
+  for (const Bloco &b : d.sentidos) {
+    std::printf("\n");
+    imprimeBloco(b, d.T);
+  }
+}
+
+void imprimeCsv(const DiaTrafego &d) {
+  std::printf("data_hora,pista,volume");
+  for (int c = 1; c <= MAX_CATEGORIAS; ++c) std::printf(",cat%d", c);
+  for (int c = 1; c <= N_CLASSES; ++c) std::printf(",vel%d", c);
+  std::printf(",velocidade_media,comprimento_medio\n");
+  for (int k = 0; k < d.nIntervalos; ++k)
+    for (int p = 1; p <= d.pistas; ++p) {
+      const Intervalo &iv = d.em(p, k);
+      if (!iv.volume) continue;
+      std::printf("%s %s:00,%d,%lld", d.dia.c_str(), horaDoIntervalo(k, d.T).c_str(), p,
+                  iv.volume);
+      for (long long c : iv.cat) std::printf(",%lld", c);
+      for (long long c : iv.classe) std::printf(",%lld", c);
+      std::printf(",%d,%d\n", iv.velocMedia, iv.comprMedio);
+    }
+}
+
+} // namespace
+
+int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limites &lim) {
+  if (!diaValido(dia)) {
+    impossivel(std::string("data invalida '") + dia + "' (use AAAA-MM-DD)");
+    return 2;
+  }
+  Fatos f{};
+  leConfiguracao(f);
+  if (configuracaoRecusada(f)) {
+    for (const Problema &p : problemas(f, lim))
+      if (p.gravidade == CRITICO && p.secao == S_CONFIG) {
+        impossivel("configuracao: " + p.texto);
+        break;
+      }
+    return 2;
+  }
+
+  DiaTrafego d;
+  d.dia = dia;
+  d.T = TimeAmostra;
+  d.pistas = nr_pistas;
+  d.id = idVK;
+  d.nIntervalos = 24 * 60 / d.T;
+  const time_t meioDia = horaDe(d.dia + " 12:00:00");
+  struct tm tm;
+  localtime_r(&meioDia, &tm);
+  d.semana = tm.tm_wday;
+  // The picture's calendar gives the day shown every rule of the day health,
+  // fed by the same stream.
+  std::unique_ptr<SaudeDia> saude;
+  if (saida == SAIDA_SVG) {
+    saude.reset(new SaudeDia());
+    saude->dia = d.dia;
+  }
+  leDia(d, saude.get(), lim);
+
+  if (saida == SAIDA_TEXTO) {
+    imprimeTexto(d);
+  } else if (saida == SAIDA_CSV) {
+    imprimeCsv(d);
+  } else {
+    leCalendario(d, lim, *saude);
+    const std::string svg = svgDoDia(d);
+    std::string erro;
+    if (!gravaInteiro(arquivo, svg, &erro)) {
+      impossivel(erro);
+      return 2;
+    }
+    std::printf("Figura do trafego de %s gravada em %s (%zu bytes)\n", dia, arquivo, svg.size());
+  }
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,22 @@
+// A file named on the command line, written whole or not at all, the way the
+// program writes its records.
+#include "record/record.h"
+#include "status/status_internal.h"
+
+#include <cstring>
+
+bool gravaInteiro(const std::string &path, const std::string &conteudo, std::string *erro) {
+  const size_t barra = path.rfind('/');
+  const std::string dir = barra == std::string::npos ? "./" : path.substr(0, barra + 1);
+  const std::string nome = barra == std::string::npos ? path : path.substr(barra + 1);
+  ArquivoNovo a;
+  if (nome.empty()) {
+    *erro = path + ": falta o nome do arquivo";
+    return false;
+  }
+  if (abreNovo(a, dir.c_str(), nome.c_str()) && gravaNovo(a, conteudo.data(), conteudo.size()) &&
+      concluiNovo(a))
+    return true;
+  *erro = std::string("falha ao ") + a.etapa + " " + a.temp + ": " + std::strerror(a.erro);
+  return false;
+}
