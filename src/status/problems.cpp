@@ -3,22 +3,9 @@
 #include "status/status_internal.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-__attribute__((format(printf, 1, 2))) std::string fmt(const char *f, ...) {
-  char buf[256];
-  va_list ap;
-  va_start(ap, f);
-  std::vsnprintf(buf, sizeof buf, f, ap);
-  va_end(ap);
-  return buf;
-}
-
-} // namespace
 
 int atrasoAvisoMin(const Limites &lim) {
   return lim.atrasoAviso >= 0 ? lim.atrasoAviso : 2 * std::max(TimeAmostra, 0) + 1;
@@ -50,27 +37,27 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
                      " (limite " + duracao(60LL * lim.listaAviso) + ")"});
   if (f.copiasFaltandoN)
     v.push_back({AVISO, S_LISTAS,
-                 fmt("%lld listas na fila sem copia em ", f.copiasFaltandoN) + VKR_FTP_DIR});
+                 texto("%lld listas na fila sem copia em ", f.copiasFaltandoN) + VKR_FTP_DIR});
 
   long long total = 0;
   for (int i = 0; i < nr_pistas; ++i) total += f.pistaSilencio[i];
   for (int i = 0; i < nr_pistas; ++i)
     if (f.pistaSilencio[i] == 0 && total >= lim.silencioOutras)
       v.push_back({AVISO, S_PISTAS,
-                   fmt("pista %d sem passagens ha %d min enquanto as outras contaram %lld: "
+                   texto("pista %d sem passagens ha %d min enquanto as outras contaram %lld: "
                        "detector provavelmente parado",
                        i + 1, lim.silencioMin, total)});
   problemasSaude(f, lim, v);
 
   if (f.arquivosLidos && f.semArquivoNaoEnviados)
     v.push_back({AVISO, S_ARQUIVOS,
-                 fmt("%lld registros nao enviados sem arquivo: o remetente nao os pode enviar",
+                 texto("%lld registros nao enviados sem arquivo: o remetente nao os pode enviar",
                      f.semArquivoNaoEnviados)});
   if (!f.discoLido)
     v.push_back({AVISO, S_ARQUIVOS, "espaco livre desconhecido: " + f.discoErro});
   else if (f.discoLivrePct < lim.discoAviso)
     v.push_back({AVISO, S_ARQUIVOS,
-                 fmt("disco com %lld%% livres (limite %d%%)",
+                 texto("disco com %lld%% livres (limite %d%%)",
                      static_cast<long long>(f.discoLivrePct), lim.discoAviso)});
 
   std::stable_sort(v.begin(), v.end(),
