@@ -9,16 +9,16 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
-
-__attribute__((format(printf, 1, 2))) std::string fmt(const char *f, ...) {
-  char buf[256];
+std::string texto(const char *f, ...) {
+  char buf[512];
   va_list ap;
   va_start(ap, f);
   std::vsnprintf(buf, sizeof buf, f, ap);
   va_end(ap);
   return buf;
 }
+
+namespace {
 
 int contaLinhas(const char *stmt) {
   static const DbOp LEITURA = {nullptr, nullptr, false};
@@ -39,19 +39,19 @@ void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
   else if (recusaPeriodo(TimeAmostra) == RECUSA_PERIODO_ZERO)
     add(EFEITO_RECUSA, "periodo das amostras zero: o viduzevazVKR nao consolida");
   else if (recusaPeriodo(TimeAmostra) == RECUSA_PERIODO)
-    add(EFEITO_RECUSA, fmt("periodo das amostras de %d min nao suportado (use %s): o viduzevazVKR "
+    add(EFEITO_RECUSA, texto("periodo das amostras de %d min nao suportado (use %s): o viduzevazVKR "
                            "nao consolida",
                            TimeAmostra, periodosSuportados()));
   if (f.linhasFaixas == 0)
     add(EFEITO_TERMINA, "tabela faixas vazia: o viduzevazVKR termina sem consolidar");
   if (recusaPistas(f.nrPistasLido))
-    add(EFEITO_RECUSA, fmt("NR_PISTAS invalido (%d): o viduzevazVKR nao consolida", f.nrPistasLido));
+    add(EFEITO_RECUSA, texto("NR_PISTAS invalido (%d): o viduzevazVKR nao consolida", f.nrPistasLido));
   else if (pistasUsadas(f.nrPistasLido) < f.nrPistasLido)
-    add(EFEITO_SEGUE, fmt("NR_PISTAS %d acima do maximo de %d: usadas %d", f.nrPistasLido,
+    add(EFEITO_SEGUE, texto("NR_PISTAS %d acima do maximo de %d: usadas %d", f.nrPistasLido,
                    MAX_PISTAS, MAX_PISTAS));
   if (f.linhasRede == 0) add(EFEITO_SEGUE, "tabela rede vazia: registros com identificador 0000");
   if (f.linhasConfigs > 1)
-    add(EFEITO_SEGUE, fmt("configs com %d linhas: cada categoria e lida %d vezes", f.linhasConfigs,
+    add(EFEITO_SEGUE, texto("configs com %d linhas: cada categoria e lida %d vezes", f.linhasConfigs,
                    f.linhasConfigs));
   if (f.linhasConfigs > 0 && f.linhasFatores == 0)
     add(EFEITO_SEGUE, "configs sem a linha ID=1: fatores zero e cameras ignoradas");
@@ -59,11 +59,11 @@ void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
   if (f.linhasFaixas > 0) {
     for (int p = 1; p <= nr_pistas; ++p) {
       if (p > f.linhasFaixas)
-        add(EFEITO_SEGUE, fmt("pista %d sem linha em faixas: usa a distancia de uma leitura anterior "
+        add(EFEITO_SEGUE, texto("pista %d sem linha em faixas: usa a distancia de uma leitura anterior "
                        "ou zero",
                        p));
       else if (faixas[p - 1].DISTANCIA <= 0)
-        add(EFEITO_SEGUE, fmt("pista %d com DISTANCIA %d cm: velocidades e comprimentos zero", p,
+        add(EFEITO_SEGUE, texto("pista %d com DISTANCIA %d cm: velocidades e comprimentos zero", p,
                        faixas[p - 1].DISTANCIA));
     }
   }
@@ -71,10 +71,10 @@ void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
   if (f.linhasCategorias > 0) {
     const int n = std::min(f.linhasCategorias, MAX_CATEGORIAS);
     if (f.linhasCategorias < MAX_CATEGORIAS)
-      add(EFEITO_SEGUE, fmt("apenas %d categorias (%d esperadas)", f.linhasCategorias,
+      add(EFEITO_SEGUE, texto("apenas %d categorias (%d esperadas)", f.linhasCategorias,
                      MAX_CATEGORIAS));
     else if (f.linhasCategorias > MAX_CATEGORIAS)
-      add(EFEITO_SEGUE, fmt("%d linhas de categorias: so as %d primeiras sao usadas",
+      add(EFEITO_SEGUE, texto("%d linhas de categorias: so as %d primeiras sao usadas",
                      f.linhasCategorias, MAX_CATEGORIAS));
     // Ranges that compete for the same passages: all of them without axle
     // detection; with it, categories 1 and 2 (two axles, masks unread) and
@@ -83,7 +83,7 @@ void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
     for (int k = 0; k < n; ++k) {
       const Categoria &c = categoria[k];
       if (c.compr_min > c.compr_max)
-        add(EFEITO_SEGUE, fmt("categoria %d com COMPR_MIN %d acima de COMPR_MAX %d: nunca usada",
+        add(EFEITO_SEGUE, texto("categoria %d com COMPR_MIN %d acima de COMPR_MAX %d: nunca usada",
                        k + 1, c.compr_min, c.compr_max));
       else if (c.compr_min < c.compr_max)
         cats.push_back(k);
@@ -103,18 +103,18 @@ void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
       else if (p_eixos)
         std::snprintf(sufixo, sizeof sufixo, " (mascara de eixos %d)", grupo(a));
       if (cb.compr_min < ca.compr_max)
-        add(EFEITO_SEGUE, fmt("categorias %d e %d se sobrepoem de %d a %d cm", a + 1, b + 1,
+        add(EFEITO_SEGUE, texto("categorias %d e %d se sobrepoem de %d a %d cm", a + 1, b + 1,
                        cb.compr_min, std::min(ca.compr_max, cb.compr_max)) +
                        sufixo);
       else if (cb.compr_min > ca.compr_max)
-        add(EFEITO_SEGUE, fmt("lacuna entre as categorias %d e %d: de %d a %d cm", a + 1, b + 1,
+        add(EFEITO_SEGUE, texto("lacuna entre as categorias %d e %d: de %d a %d cm", a + 1, b + 1,
                        ca.compr_max, cb.compr_min) +
                        sufixo);
     }
   }
 
   if (camerasPresentes(work_w_imgfile) && f.linhasCameras < nr_pistas)
-    add(EFEITO_SEGUE, fmt("cameras presentes mas so %d linhas em IPcam para %d pistas",
+    add(EFEITO_SEGUE, texto("cameras presentes mas so %d linhas em IPcam para %d pistas",
                    f.linhasCameras, nr_pistas));
 
   const struct {
@@ -126,7 +126,7 @@ void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
                  {">=140", fator_ma140}};
   for (const auto &x : fatores)
     if (x.valor < -100 || x.valor > 100)
-      add(EFEITO_SEGUE, std::string("fator ") + x.faixa + fmt(" km/h = %d%% fora de -100..100", x.valor));
+      add(EFEITO_SEGUE, std::string("fator ") + x.faixa + texto(" km/h = %d%% fora de -100..100", x.valor));
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// printf into a string, for problem texts; -Wformat checks every caller.
+__attribute__((format(printf, 1, 2))) std::string texto(const char *f, ...);
+
 // Lanes the program uses for a configs.NR_PISTAS value: the counter has MAX_PISTAS.
 int pistasUsadas(int lidas);
 // IP cameras count as present only above 0.

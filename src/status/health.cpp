@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,16 +29,6 @@ namespace {
 const int PARADA_DE = 5, PARADA_ATE = 22;
 const int HORA_NOITE = 1, HORA_DIA = 13;
 const int SEMANAS = 4;
-
-std::string texto(const char *f, ...) __attribute__((format(printf, 1, 2)));
-std::string texto(const char *f, ...) {
-  char buf[512];
-  va_list a;
-  va_start(a, f);
-  std::vsnprintf(buf, sizeof buf, f, a);
-  va_end(a);
-  return buf;
-}
 
 long long num(MYSQL_ROW row, int i) { return row[i] ? std::atoll(row[i]) : 0; }
 

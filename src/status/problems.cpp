@@ -3,22 +3,9 @@
 #include "status/status_internal.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-__attribute__((format(printf, 1, 2))) std::string fmt(const char *f, ...) {
-  char buf[256];
-  va_list ap;
-  va_start(ap, f);
-  std::vsnprintf(buf, sizeof buf, f, ap);
-  va_end(ap);
-  return buf;
-}
-
-} // namespace
 
 Limiar limiarAtrasoAviso(const Limites &lim) {
   return lim.atrasoAvisoDado ? lim.atrasoAviso : limiarAte(2 * std::max(TimeAmostra, 0) + 1);
@@ -72,21 +59,21 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
                  "sem permissao para ler " VKR_FTP_DIR ": copias das listas nao verificadas"});
   else if (f.copiasFaltandoN)
     v.push_back({AVISO, S_LISTAS,
-                 fmt("%lld listas na fila sem copia em ", f.copiasFaltandoN) + VKR_FTP_DIR});
+                 texto("%lld listas na fila sem copia em ", f.copiasFaltandoN) + VKR_FTP_DIR});
 
   long long total = 0;
   for (int i = 0; i < nr_pistas; ++i) total += f.pistaSilencio[i];
   for (int i = 0; i < nr_pistas; ++i)
     if (f.pistaSilencio[i] == 0 && total >= lim.silencioOutras)
       v.push_back({AVISO, S_PISTAS,
-                   fmt("pista %d sem passagens ha %d min enquanto as outras contaram %lld: "
+                   texto("pista %d sem passagens ha %d min enquanto as outras contaram %lld: "
                        "detector provavelmente parado",
                        i + 1, lim.silencioMin, total)});
   problemasSaude(f, lim, v);
 
   if (f.arquivosLidos && f.semArquivoNaoEnviados)
     v.push_back({AVISO, S_ARQUIVOS,
-                 fmt("%lld registros nao enviados sem arquivo: o remetente nao os pode enviar",
+                 texto("%lld registros nao enviados sem arquivo: o remetente nao os pode enviar",
                      f.semArquivoNaoEnviados)});
   if (!f.consLegivel)
     v.push_back({AVISO, S_ARQUIVOS,
@@ -95,7 +82,7 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
     v.push_back({AVISO, S_ARQUIVOS, "espaco livre desconhecido: " + f.discoErro});
   else if (alerta(lim.discoAviso, f.discoLivrePct))
     v.push_back({AVISO, S_ARQUIVOS,
-                 fmt("disco com %lld%% livres (", static_cast<long long>(f.discoLivrePct)) +
+                 texto("disco com %lld%% livres (", static_cast<long long>(f.discoLivrePct)) +
                      (lim.discoAviso.semFim && !lim.discoAviso.dentro && !lim.discoAviso.semInicio
                           ? "limite " + textoLimiar(limiarAte(lim.discoAviso.inicio)) + "%)"
                           : "faixa " + textoLimiar(lim.discoAviso) + " %)")});
