@@ -327,14 +327,3 @@ TEST_F(HealthTest, DatabaseDisk) {
   EXPECT_EQ(k.status, 1) << k.out;
   EXPECT_NE(k.out.find("disco do banco cheio em ~"), std::string::npos) << k.out;
 }
-
-TEST_F(HealthTest, HelpListsTheHealthOptions) {
-  ::Run r = runApart(NOW, {"--help"});
-  EXPECT_EQ(r.status, 0);
-  for (const char *o : {"--dia AAAA-MM-DD", "--zero-hours N", "--zero-others N",
-                        "--constant-run N", "--implausible-pct PCT", "--max-speed KMH",
-                        "--max-length CM", "--invalid-pct PCT", "--night-min N",
-                        "--volume-pct PCT", "--volume-weeks N", "--future-minutes MIN",
-                        "--clock-warning", "--disk-days N"})
-    EXPECT_NE(r.out.find(o), std::string::npos) << o << "\n" << r.out;
-}

@@ -39,15 +39,20 @@ void passagens(int pista, int n, const std::string &first, int step, int consol)
   sql(q.str());
 }
 
-std::string listing(const std::string &dir) {
-  std::set<std::string> names;
+// The names in a directory, hidden ones left out, in order.
+std::set<std::string> names(const std::string &dir) {
+  std::set<std::string> v;
   if (DIR *d = opendir(dir.c_str())) {
     while (struct dirent *e = readdir(d))
-      if (e->d_name[0] != '.') names.insert(e->d_name);
+      if (e->d_name[0] != '.') v.insert(e->d_name);
     closedir(d);
   }
+  return v;
+}
+
+std::string listing(const std::string &dir) {
   std::string s;
-  for (const std::string &n : names) s += n + "=" + readFile(dir + n) + "\n";
+  for (const std::string &n : names(dir)) s += n + "=" + readFile(dir + n) + "\n";
   return s;
 }
 
@@ -424,7 +429,11 @@ TEST_F(StatusTest, HelpListsEveryModeAndOption) {
                         "--no-service-check", "--lag-critical MIN", "--lag-warning MIN",
                         "--unsent-warning MIN", "--queued-warning MIN", "--silent-minutes MIN",
                         "--silent-others N", "--disk-warning PCT", "--trafego AAAA-MM-DD",
-                        "--csv", "--svg ARQUIVO", "--help"})
+                        "--csv", "--svg ARQUIVO", "--help", "--dia AAAA-MM-DD", "--zero-hours N",
+                        "--zero-others N", "--constant-run N", "--implausible-pct PCT",
+                        "--max-speed KMH", "--max-length CM", "--invalid-pct PCT",
+                        "--night-min N", "--volume-pct PCT", "--volume-weeks N",
+                        "--future-minutes MIN", "--clock-warning", "--disk-days N"})
     EXPECT_NE(r.out.find(o), std::string::npos) << o << "\n" << r.out;
 }
 
@@ -731,7 +740,8 @@ TEST_F(StatusTest, TrafficCannotRun) {
       {{"--trafego", "2025-03-14", "--csv", "--svg", "x.svg"}, 2, "use --csv ou --svg"},
       {{"--csv"}, 3, "--csv so com --trafego"},
       {{"--trafego", "2025-03-14", "--svg", "/nonexistent/dir/x.svg"}, 2,
-       "trafego impossivel: falha ao criar /nonexistent/dir/.x.svg.tmp: No such file or directory"},
+       "trafego impossivel: falha ao criar um arquivo temporario em /nonexistent/dir/: No such "
+       "file or directory"},
   };
   for (const Case &c : cases) {
     ::Run r = runStatusTool(NOW, c.args);
@@ -784,14 +794,8 @@ const std::string PROM_DIR = std::string(VKR_TEST_TMP) + "/prometheus/";
 
 // The names in a directory, one a line, in order.
 std::string entries(const std::string &dir) {
-  std::set<std::string> names;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (struct dirent *e = readdir(d))
-      if (e->d_name[0] != '.') names.insert(e->d_name);
-    closedir(d);
-  }
   std::string s;
-  for (const std::string &n : names) s += n + "\n";
+  for (const std::string &n : names(dir)) s += n + "\n";
   return s;
 }
 

@@ -142,11 +142,12 @@ int nexistViduzevazcao(const char *name) {
   return 1;
 }
 
-int abreNovo(ArquivoNovo &a, const char *dir, const char *name) {
+int abreNovo(ArquivoNovo &a, const char *dir, const char *name, bool unico) {
   a.fd = -1;
   a.etapa = nullptr;
   a.erro = 0;
-  const int t = std::snprintf(a.temp, sizeof a.temp, "%s.%s.tmp", dir, name);
+  const int t = std::snprintf(a.temp, sizeof a.temp, unico ? "%s.%s.XXXXXX.tmp" : "%s.%s.tmp",
+                              dir, name);
   const int f = std::snprintf(a.final_, sizeof a.final_, "%s%s", dir, name);
   std::snprintf(a.dir, sizeof a.dir, "%s", dir);
   if (t < 0 || t >= static_cast<int>(sizeof a.temp) || f < 0 ||
@@ -155,9 +156,20 @@ int abreNovo(ArquivoNovo &a, const char *dir, const char *name) {
     a.erro = ENAMETOOLONG;
     return 0;
   }
-  // A temporary file left by a run that was cut is replaced, never followed.
-  unlink(a.temp);
-  a.fd = open(a.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (unico) {
+    a.fd = mkstemps(a.temp, 4);
+    // Private as mkstemps makes it, a reader running as another user could not read it.
+    if (a.fd >= 0 && fchmod(a.fd, 0644) != 0) {
+      a.etapa = ETAPA_CRIAR;
+      a.erro = errno;
+      descartaNovo(a);
+      return 0;
+    }
+  } else {
+    // A temporary file left by a run that was cut is replaced, never followed.
+    unlink(a.temp);
+    a.fd = open(a.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
   if (a.fd < 0) {
     a.etapa = ETAPA_CRIAR;
     a.erro = errno;

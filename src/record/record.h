@@ -39,8 +39,10 @@ struct ArquivoNovo {
 extern const char *const ETAPA_CRIAR, *const ETAPA_GRAVAR, *const ETAPA_SINCRONIZAR,
     *const ETAPA_FECHAR, *const ETAPA_RENOMEAR, *const ETAPA_DIRETORIO;
 // Creates the temporary file of dir + name (dir with its final "/"). 1, or 0
-// with etapa and erro set.
-int abreNovo(ArquivoNovo &a, const char *dir, const char *name);
+// with etapa and erro set. The program's fixed temporary name replaces one a
+// cut run left; with unico, for writers that may run side by side, each gets
+// a name of its own ("." name ".XXXXXX.tmp", mode 0644).
+int abreNovo(ArquivoNovo &a, const char *dir, const char *name, bool unico = false);
 // Appends size bytes. 1, or 0 with etapa and erro set and the temporary file removed.
 int gravaNovo(ArquivoNovo &a, const void *data, size_t size);
 // Syncs and closes it, renames it to its name and syncs the directory. 1, or 0

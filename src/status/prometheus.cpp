@@ -8,59 +8,30 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // The file named on the command line (empty: standard output) and the
 // temporary file beside it that becomes it.
-std::string g_destino, g_temp;
-int g_fd = -1;
+std::string g_destino;
+ArquivoNovo g_novo;
 
 void falha(const std::string &o_que) {
-  std::fprintf(stderr, "viduzevazVKR-status: %s: %s\n", o_que.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "viduzevazVKR-status: %s\n", o_que.c_str());
 }
 
-bool escreveTudo(int fd, const std::string &s) {
-  const char *p = s.data();
-  size_t resta = s.size();
-  while (resta) {
-    const ssize_t n = write(fd, p, resta);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    resta -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the text and puts the file in place: written, synced, closed, then
-// renamed over the old one. Any failure removes the temporary file.
+// Writes the text and puts the file in place. Any failure removes the temporary file.
 int publica(const std::string &texto) {
   if (g_destino.empty()) {
     const bool ok = std::fwrite(texto.data(), 1, texto.size(), stdout) == texto.size() &&
                     std::fflush(stdout) == 0;
-    if (!ok) falha("saida padrao");
+    if (!ok) falha(std::string("saida padrao: ") + std::strerror(errno));
     return ok ? 0 : 2;
   }
-  bool ok = escreveTudo(g_fd, texto);
-  if (!ok) falha(g_temp);
-  if (ok && fsync(g_fd) != 0) {
-    falha(g_temp);
-    ok = false;
-  }
-  if (close(g_fd) != 0 && ok) {
-    falha(g_temp);
-    ok = false;
-  }
-  g_fd = -1;
-  if (ok && std::rename(g_temp.c_str(), g_destino.c_str()) != 0) {
-    falha(g_destino);
-    ok = false;
-  }
-  if (!ok) unlink(g_temp.c_str());
-  return ok ? 0 : 2;
+  std::string erro;
+  if (concluiInteiro(g_novo, texto, &erro)) return 0;
+  falha(erro);
+  return 2;
 }
 
 struct Texto {
@@ -134,24 +105,6 @@ bool leCache(const std::string &caminho, const std::string &chave, Fatos &f) {
   return true;
 }
 
-// Replaces a file whole, as the metrics file; false (with the reason on
-// stderr) when it cannot.
-bool substitui(const std::string &caminho, const std::string &texto) {
-  std::string temp = caminho + ".tmp.XXXXXX";
-  const int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
-    falha("nao foi possivel escrever " + caminho);
-    return false;
-  }
-  const bool ok = fchmod(fd, 0644) == 0 && escreveTudo(fd, texto) && close(fd) == 0 &&
-                  std::rename(temp.c_str(), caminho.c_str()) == 0;
-  if (!ok) {
-    falha(caminho);
-    unlink(temp.c_str());
-  }
-  return ok;
-}
-
 // The day health and the board checks, the day's part from the cache when it holds.
 void leSaudeDoDia(Fatos &f, const Limites &lim) {
   const std::string chave = chaveSaude(f, lim);
@@ -170,7 +123,8 @@ void leSaudeDoDia(Fatos &f, const Limites &lim) {
   for (int p = 1; p <= nr_pistas; ++p)
     t += "pista " + std::to_string(p) + " " + std::to_string(f.saude.estado[p - 1]) + " " +
          f.saude.figuras[p - 1] + "\n";
-  substitui(cache, t);
+  std::string erro;
+  if (!gravaInteiro(cache, t, &erro)) falha(erro);
 }
 
 void up(Texto &t, int v) {
@@ -187,20 +141,10 @@ bool abrePrometheus(const char *arquivo) {
   g_destino = arquivo;
   // Beside the file, so that the rename stays on its file system; node_exporter
   // reads only names ending in ".prom".
-  g_temp = g_destino + ".tmp.XXXXXX";
-  g_fd = mkstemp(&g_temp[0]);
-  if (g_fd < 0) {
-    falha("nao foi possivel escrever " + g_destino);
-    return false;
-  }
-  // mkstemp makes it private; the exporter may run as another user.
-  if (fchmod(g_fd, 0644) != 0) {
-    falha(g_temp);
-    close(g_fd);
-    unlink(g_temp.c_str());
-    return false;
-  }
-  return true;
+  std::string erro;
+  if (abreInteiro(g_novo, g_destino, &erro)) return true;
+  falha("nao foi possivel escrever " + g_destino + ": " + erro);
+  return false;
 }
 
 int prometheusSemBanco() {

@@ -4,6 +4,7 @@
 #include "cycle/config.h"
 #include "cycle/state.h"
 #include "db/db.h"
+#include "record/record.h"
 #include "status/threshold.h"
 
 #include <climits>
@@ -234,6 +235,10 @@ int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limi
 // renamed over it. False, with the step and the reason in *erro, when it failed
 // (nothing is left behind).
 bool gravaInteiro(const std::string &path, const std::string &conteudo, std::string *erro);
+// The same in two steps, for a writer that checks first that it can write:
+// creates the temporary file, then writes it and puts it in place.
+bool abreInteiro(ArquivoNovo &a, const std::string &path, std::string *erro);
+bool concluiInteiro(ArquivoNovo &a, const std::string &conteudo, std::string *erro);
 
 // The Prometheus mode: abrePrometheus creates the temporary file beside
 // arquivo (nullptr: standard output), false when it cannot; prometheus writes

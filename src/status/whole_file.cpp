@@ -5,18 +5,28 @@
 
 #include <cstring>
 
-bool gravaInteiro(const std::string &path, const std::string &conteudo, std::string *erro) {
+bool abreInteiro(ArquivoNovo &a, const std::string &path, std::string *erro) {
   const size_t barra = path.rfind('/');
   const std::string dir = barra == std::string::npos ? "./" : path.substr(0, barra + 1);
   const std::string nome = barra == std::string::npos ? path : path.substr(barra + 1);
-  ArquivoNovo a;
   if (nome.empty()) {
     *erro = path + ": falta o nome do arquivo";
     return false;
   }
-  if (abreNovo(a, dir.c_str(), nome.c_str()) && gravaNovo(a, conteudo.data(), conteudo.size()) &&
-      concluiNovo(a))
-    return true;
+  // Two runs at once (a timer's and a technician's) each write their own.
+  if (abreNovo(a, dir.c_str(), nome.c_str(), true)) return true;
+  *erro = std::string("falha ao ") + a.etapa + " um arquivo temporario em " + dir + ": " +
+          std::strerror(a.erro);
+  return false;
+}
+
+bool concluiInteiro(ArquivoNovo &a, const std::string &conteudo, std::string *erro) {
+  if (gravaNovo(a, conteudo.data(), conteudo.size()) && concluiNovo(a)) return true;
   *erro = std::string("falha ao ") + a.etapa + " " + a.temp + ": " + std::strerror(a.erro);
   return false;
+}
+
+bool gravaInteiro(const std::string &path, const std::string &conteudo, std::string *erro) {
+  ArquivoNovo a;
+  return abreInteiro(a, path, erro) && concluiInteiro(a, conteudo, erro);
 }
