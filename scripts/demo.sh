@@ -48,5 +48,8 @@ echo "=== amostras ==="
 scripts/vkr-db sql "$B/db" -e "select * from amostras; select * from FTPfiles;
   select consol, count(*) from passagens group by consol"
 echo "=== viduzevazVKR-status --check (the monitoring line) ==="
-# The demo's program has ended by now: the check does not ask for it.
-"$B/viduzevazVKR-status" --check --no-service-check || true
+# The demo's program has ended by now: the check does not ask for it. It runs
+# at the counter's clock where the program left it (ten times the real seconds
+# since its start), or the passages still to come would be dated in the future.
+FAKETIME="+$((9 * ${DEMO_SECONDS:-60}))" LD_PRELOAD="$fakelib" \
+  "$B/viduzevazVKR-status" --check --no-service-check || true
