@@ -181,6 +181,10 @@ if [ ! -x "$promtool" ]; then
 fi
 sql "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA)
   select 1 + (seq < 2), 100, 2, 150, '', now() - interval 20 minute + interval seq minute from seq_0_to_4"
+# Intervals that ended while the program waited: waiting mode looks at the
+# newest interval only, and comes back to older ones after its next record. On
+# this quiet road there is none, so a restart (backlog mode) takes them.
+vkr_in systemctl restart viduzevazVKR
 vkr_wait $((120 * slow)) "the last hour's passages published" unpublished
 scrape() { vkr_in curl -sf http://localhost:9100/metrics; }
 metric() { scrape | sed -n "s/^$1 //p"; }
