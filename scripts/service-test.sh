@@ -183,7 +183,9 @@ sql "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA)
   select 1 + (seq < 2), 100, 2, 150, '', now() - interval 20 minute + interval seq minute from seq_0_to_4"
 # Intervals that ended while the program waited: waiting mode looks at the
 # newest interval only, and comes back to older ones after its next record. On
-# this quiet road there is none, so a restart (backlog mode) takes them.
+# this quiet road there is none, so a restart (backlog mode) takes them. A
+# restart clears NRestarts: keep what it counted.
+nr=$(restarts)
 vkr_in systemctl restart viduzevazVKR
 vkr_wait $((120 * slow)) "the last hour's passages published" unpublished
 scrape() { vkr_in curl -sf http://localhost:9100/metrics; }
@@ -217,7 +219,6 @@ awk -v s="${sscore:-99}" -v t="$SECURITY_TARGET" 'BEGIN { exit !(s <= t) }' \
 say "node_exporter serves $(tr '\n' ' ' <"$W/expected.txt")as the database holds; promtool: no problem; metrics service exposure $sscore"
 
 # ---- remove, purge, install again: the counter's data stays ----
-nr=$(restarts)
 snapshot() {
   vkr_in sh -c "find '$cons' '$ftp' -type f | sort | xargs -r sha256sum"
   sql "select * from amostras order by id; select * from FTPfiles order by id;
