@@ -153,14 +153,16 @@ Fim lePeriodo(int *linhas) {
   return lido ? FIM_NENHUM : FIM_TEMPOS;
 }
 
-Fim leTabelasDaPassagem(int *linhasFaixas, int *linhasCategorias) {
-  if (linhasCategorias) *linhasCategorias = -1;
-  const int faixasLidas = getConfigFx();
-  if (linhasFaixas) *linhasFaixas = lastReadRows();
-  if (!faixasLidas) return FIM_FAIXAS;
-  const int categoriasLidas = getConfigCat();
-  if (linhasCategorias) *linhasCategorias = lastReadRows();
-  return categoriasLidas ? FIM_NENHUM : FIM_CATEGORIAS;
+Fim leFaixas(int *linhas) {
+  const int lido = getConfigFx();
+  if (linhas) *linhas = lastReadRows();
+  return lido ? FIM_NENHUM : FIM_FAIXAS;
+}
+
+Fim leCategorias(int *linhas) {
+  const int lido = getConfigCat();
+  if (linhas) *linhas = lastReadRows();
+  return lido ? FIM_NENHUM : FIM_CATEGORIAS;
 }
 
 int leFatores(int *linhas) {
@@ -186,12 +188,10 @@ void leConfiguracao(LeituraConfig &l) {
     l.linhasCameras = lastReadRows();
   }
   lePeriodo(&l.linhasTempos);
-  leTabelasDaPassagem(&l.linhasFaixas, &l.linhasCategorias);
-  if (l.linhasCategorias < 0) {
-    // The program ends before it reads them; a technician still wants to see them.
-    getConfigCat();
-    l.linhasCategorias = lastReadRows();
-  }
+  leFaixas(&l.linhasFaixas);
+  // Read even when the program would end on an empty lane table before them:
+  // a technician still wants to see them.
+  leCategorias(&l.linhasCategorias);
   leFatores(&l.linhasFatores);
 }
 

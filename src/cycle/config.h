@@ -28,9 +28,10 @@ Recusa recusaConfiguracao();
 enum Fim { FIM_NENHUM, FIM_TEMPOS, FIM_FAIXAS, FIM_CATEGORIAS };
 // Start-up's sample period into TimeAmostra: FIM_TEMPOS when tempos has no row.
 Fim lePeriodo(int *linhas = nullptr);
-// A pass's lane table, then its category table: the first without a row ends the
-// program, and the category table is then not read (*linhasCategorias = -1).
-Fim leTabelasDaPassagem(int *linhasFaixas = nullptr, int *linhasCategorias = nullptr);
+// A pass's lane table: FIM_FAIXAS when it has no row.
+Fim leFaixas(int *linhas = nullptr);
+// A pass's category table, read after the lanes: FIM_CATEGORIAS when it has no row.
+Fim leCategorias(int *linhas = nullptr);
 // A pass's speed factors; all seven are 0 when they cannot be read. 1 when read.
 int leFatores(int *linhas = nullptr);
 

@@ -145,14 +145,12 @@ const char *pass(int &wait, char *buf, size_t size) {
     std::printf("%d ", myTimeCons[i]);
   }
 
-  // Both tables are read before either message: they print nothing themselves.
-  const Fim fim = leTabelasDaPassagem();
-  if (fim == FIM_FAIXAS) {
+  if (leFaixas() == FIM_FAIXAS) {
     std::printf("\n\nImpossivel ler configuracao das faixas!!!!");
     termina(0);
   }
   std::printf("\n\nConfiguracao das faixas lida com sucesso!!");
-  if (fim == FIM_CATEGORIAS) {
+  if (leCategorias() == FIM_CATEGORIAS) {
     std::printf("\n\nImpossivel ler configuracao das categorias!!!!");
     termina(0);
   }
