@@ -43,11 +43,9 @@ void writeBounds(int yy, int mo, int dd, int hh, int s, int e, char *start, char
   g_sec = 0;
 }
 
-} // namespace
-
-namespace {
 // The periods that tile the hour, minutes.
 const int PERIODOS[] = {5, 6, 10, 12, 15, 20, 30, 60};
+
 } // namespace
 
 bool periodoSuportado(int T) {

@@ -147,23 +147,22 @@ Recusa recusaConfiguracao() {
   return recusaPistas(nr_pistas) ? RECUSA_PISTAS : RECUSA_NENHUMA;
 }
 
-Fim lePeriodo(int *linhas) {
-  const int lido = getTime();
+namespace {
+
+// A configuration table's reader, its row count, and the end its emptiness means.
+Fim leTabela(int (*leitor)(), Fim fim, int *linhas) {
+  const int lido = leitor();
   if (linhas) *linhas = lastReadRows();
-  return lido ? FIM_NENHUM : FIM_TEMPOS;
+  return lido ? FIM_NENHUM : fim;
 }
 
-Fim leFaixas(int *linhas) {
-  const int lido = getConfigFx();
-  if (linhas) *linhas = lastReadRows();
-  return lido ? FIM_NENHUM : FIM_FAIXAS;
-}
+} // namespace
 
-Fim leCategorias(int *linhas) {
-  const int lido = getConfigCat();
-  if (linhas) *linhas = lastReadRows();
-  return lido ? FIM_NENHUM : FIM_CATEGORIAS;
-}
+Fim lePeriodo(int *linhas) { return leTabela(getTime, FIM_TEMPOS, linhas); }
+
+Fim leFaixas(int *linhas) { return leTabela(getConfigFx, FIM_FAIXAS, linhas); }
+
+Fim leCategorias(int *linhas) { return leTabela(getConfigCat, FIM_CATEGORIAS, linhas); }
 
 int leFatores(int *linhas) {
   const int lido = getFactors();
