@@ -5,9 +5,13 @@
 //   vkr_bench all            runs everything and prints one table
 //   vkr_bench status         only the status tool's figures (loads its own data)
 //   vkr_bench row WHERE      one row (N = 10000, no history) measured on WHERE
+//   vkr_bench history DIR VKR_DB
+//                            the status tool at a week and at 300 days of
+//                            history; starts its own servers under DIR with
+//                            VKR_DB (scripts/vkr-db), keeping their data there
 //   vkr_bench one cons|pub   (internal) one call of the program's own code
 //
-// Needs MYSQL_UNIX_PORT pointing at a private server with the schema loaded.
+// The others need MYSQL_UNIX_PORT pointing at a private server with the schema loaded.
 #include "clock/clock_test.h"
 #include "cycle/state.h"
 #include "db/db.h"
@@ -494,7 +498,7 @@ void waiting() {
               busyReal / 3600 * 100, speed);
 }
 
-void setupCounter() {
+void setupCounter(int period = 15) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::system("mkdir -p " VKR_CONS_DIR " " VKR_FTP_DIR);
   q("delete from passagens; ");
@@ -506,7 +510,7 @@ void setupCounter() {
   q("delete from IPcam");
   q("insert into configs values (1, 8, 1, 1, 0, 0, 0, 0, 5, 0, 0)");
   q("insert into rede values (37)");
-  q("insert into tempos values (15)");
+  q("insert into tempos values (" + std::to_string(period) + ")");
   for (int i = 0; i < 8; ++i) {
     q("insert into faixas (ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO) values (1, 300, 0, 0)");
     q("insert into IPcam (ATIVA) values (1)");
@@ -579,6 +583,409 @@ int oneRow(const char *self, const char *where) {
   return 0;
 }
 
+// ---- the status tool as the history grows ----
+//
+// A board of 8 lanes at period 5 with 50,000 passages a day spread evenly over
+// the day and the lanes, every interval published and sent, seen at 10:00 of
+// its last day: once with a week of history, once with 300 days. Each age has
+// its own server and data directory, kept and reused while the data's stamp
+// matches, because the 300 days take minutes to load.
+
+const char *const LAST_DAY = "2025-03-14"; // a Friday
+const char *const YESTERDAY = "2025-03-13";
+const char *const HISTORY_CLOCK = "2025-03-14 10:00:00";
+// The interval that has just ended: its passages still wait, as at the second
+// it ends; every earlier interval is published.
+const char *const WAITING_FROM = "2025-03-14 09:55:00";
+const long PER_DAY = 50000;
+const int PERIOD = 5;
+const long TODAY_SECONDS = 10 * 3600;
+const long CHUNK = 1000000;
+
+struct Age {
+  const char *name, *dir;
+  int days;
+};
+const Age AGES[] = {{"a week", "week", 7}, {"300 days", "300d", 300}};
+const int N_AGES = 2;
+
+// The indexes that could keep the reads of the two small tables flat.
+struct Extra {
+  const char *table, *column, *name;
+};
+const Extra EXTRAS[] = {{"amostras", "DATAHORA", "datahora"},
+                        {"amostras", "ENVIADO", "enviado"},
+                        {"FTPfiles", "dthr_send_end", "dthr_send_end"}};
+const char *const STATES[] = {"without the extra indexes", "with the extra indexes"};
+const char *const STATE_TITLES[] = {"Without the extra indexes", "With the extra indexes"};
+
+std::string g_vkrDb;
+
+std::string thousands(long v) {
+  std::string s = std::to_string(v < 0 ? -v : v);
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
+  return v < 0 ? "-" + s : s;
+}
+
+std::string fileText(const std::string &path) {
+  std::string s;
+  if (FILE *f = std::fopen(path.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+  }
+  return s;
+}
+
+void shell(const std::string &cmd) {
+  if (std::system(cmd.c_str()) != 0) {
+    std::fprintf(stderr, "bench: %s failed\n", cmd.c_str());
+    std::exit(2);
+  }
+}
+
+// scripts/vkr-db on DIR; opts are the server's extra options.
+void server(const char *verb, const std::string &dir, const std::string &opts = "") {
+  setenv("VKR_DB_OPTS", opts.c_str(), 1);
+  shell("'" + g_vkrDb + "' " + verb + " '" + dir + "' >/dev/null");
+  unsetenv("VKR_DB_OPTS");
+}
+
+// Every first column of a statement's rows.
+std::vector<std::string> sqlColumn(const std::string &stmt) {
+  std::vector<std::string> out;
+  MYSQL *h = conn();
+  if (mysql_query(h, stmt.c_str()) == 0) {
+    if (MYSQL_RES *r = mysql_store_result(h)) {
+      while (MYSQL_ROW row = mysql_fetch_row(r)) out.push_back(row[0] ? row[0] : "");
+      mysql_free_result(r);
+    }
+  }
+  mysql_close(h);
+  return out;
+}
+
+long sqlLong(const std::string &stmt) { return std::atol(sqlValue(stmt).c_str()); }
+
+// Passages before the clock: one every 1.728 s (50,000 a day) from the first
+// day's midnight.
+long passagesOf(int days) {
+  const long ms = (days * 86400L + TODAY_SECONDS) * 1000;
+  return (ms + 1727) / 1728;
+}
+
+// Intervals published: every one of the days before, and today's up to the
+// one that has just ended.
+long intervalsOf(int days) {
+  return days * (1440L / PERIOD) + (TODAY_SECONDS / 60 - PERIOD) / PERIOD;
+}
+
+std::string stampOf(const Age &a) {
+  return "v1: " + std::to_string(a.days) + " days of " + std::to_string(PER_DAY) +
+         " passages up to " + HISTORY_CLOCK + ", 8 lanes, period " + std::to_string(PERIOD) +
+         ", intervals published before " + WAITING_FROM + "\n";
+}
+
+// Fills an empty schema, all on the server: the sequence engine numbers the
+// rows, in chunks so that no statement holds millions of rows' undo.
+void generate(const Age &a) {
+  setupCounter(PERIOD);
+  const std::string start =
+      std::string("timestamp'") + LAST_DAY + " 00:00:00' - interval " + std::to_string(a.days) + " day";
+  const long n = passagesOf(a.days);
+  for (long from = 0; from < n; from += CHUNK) {
+    const long to = std::min(n, from + CHUNK) - 1;
+    // Each lane's consecutive passages differ in TVEL (no run of identical
+    // readings); speeds 60 to 120 km/h, lengths 4.5 to 9 m, a few three-axle.
+    q("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+      "select 1 + k % 8, tvel, 2 + (k % 13 = 0), tvel * (3 + (k div 64) % 4) div 2, "
+      "concat('p', k, '.jpg'), t, t < '" + std::string(WAITING_FROM) + "' from (select seq as k, "
+      "90 + (seq div 8) % 91 as tvel, " + start + " + interval (seq * 1728 div 1000) second as t "
+      "from seq_" + std::to_string(from) + "_to_" + std::to_string(to) + ") x");
+    std::fprintf(stderr, "history: %s: %ld of %ld passages\n", a.name, to + 1, n);
+  }
+  const std::string intervals = "(select " + start + " + interval seq * " + std::to_string(PERIOD) +
+                                " minute as t from seq_0_to_" + std::to_string(intervalsOf(a.days) - 1) +
+                                ") x";
+  q("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) "
+    "select concat(date_format(t, '%y%m%d%H%i%s'), '.txt'), t, 1 from " + intervals);
+  // The sender's marks, a little after the interval's end.
+  q("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) "
+    "select concat('sndpct_', date_format(t, '%y%m%d%H%i%s'), '.txt'), t, "
+    "date_format(t + interval " + std::to_string(PERIOD * 60 + 20) + " second, '%Y-%m-%d %H:%i:%s'), "
+    "date_format(t + interval " + std::to_string(PERIOD * 60 + 30) + " second, '%Y-%m-%d %H:%i:%s') from " +
+    intervals);
+  q("analyze table passagens, amostras, FTPfiles");
+}
+
+// Loads the age's data unless its directory already holds it; returns the
+// load's seconds, 0 when reused.
+double ensureData(const Age &a, const std::string &dir) {
+  const std::string stamp = dir + "/generated";
+  if (fileText(stamp) == stampOf(a)) return 0;
+  std::fprintf(stderr, "history: %s: loading into %s\n", a.name, dir.c_str());
+  shell("rm -rf '" + dir + "'");
+  const double t0 = now();
+  // Loading only: a buffer pool and redo log that hold the work, commits
+  // flushed once a second. The measurements run with the board's settings.
+  server("start", dir,
+         "--innodb-buffer-pool-size=2G --innodb-log-file-size=1G --innodb-flush-log-at-trx-commit=2");
+  generate(a);
+  server("stop", dir);
+  const double took = now() - t0;
+  FILE *f = std::fopen(stamp.c_str(), "w");
+  if (!f || std::fputs(stampOf(a).c_str(), f) < 0 || std::fclose(f) != 0) {
+    std::fprintf(stderr, "bench: cannot write %s\n", stamp.c_str());
+    std::exit(2);
+  }
+  return took;
+}
+
+// Each extra index present (whatever its name) or absent.
+void extraIndexes(bool on) {
+  for (const Extra &e : EXTRAS) {
+    const std::vector<std::string> have = sqlColumn(
+        std::string("select distinct index_name from information_schema.statistics where "
+                    "table_schema='VKR' and table_name='") + e.table + "' and column_name='" +
+        e.column + "' and seq_in_index=1");
+    if (on && have.empty())
+      q(std::string("alter table ") + e.table + " add key `" + e.name + "` (" + e.column + ")");
+    if (!on)
+      for (const std::string &k : have) q(std::string("alter table ") + e.table + " drop key `" + k + "`");
+  }
+  q("analyze table amostras, FTPfiles");
+}
+
+struct Reads {
+  long passagens = 0, amostras = 0, ftp = 0;
+};
+
+// Rows read per table since the last flush, from the server's statistics.
+Reads readsSinceFlush() {
+  Reads r;
+  MYSQL *h = conn();
+  if (mysql_query(h, "select TABLE_NAME, ROWS_READ from information_schema.TABLE_STATISTICS "
+                     "where TABLE_SCHEMA='VKR'") == 0) {
+    if (MYSQL_RES *res = mysql_store_result(h)) {
+      while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const long n = row[1] ? std::atol(row[1]) : 0;
+        if (!std::strcmp(row[0], "passagens")) r.passagens = n;
+        if (!std::strcmp(row[0], "amostras")) r.amostras = n;
+        if (!std::strcmp(row[0], "FTPfiles")) r.ftp = n;
+      }
+      mysql_free_result(res);
+    }
+  }
+  mysql_close(h);
+  return r;
+}
+
+struct Figure {
+  double wall = 0;
+  Reads reads;
+  bool steady = true; // every run read the same rows
+};
+
+// The tool under the fixed clock; any exit status (the check's is its verdict).
+double toolRun(const std::vector<std::string> &run) {
+  setenv("FAKETIME", HISTORY_CLOCK, 1);
+  setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
+  const double wall = timed(run, nullptr, 0, true);
+  unsetenv("LD_PRELOAD");
+  unsetenv("FAKETIME");
+  return wall;
+}
+
+// One warm-up run, then RUNS runs, each with its own rows read.
+Figure measureRun(const std::vector<std::string> &run) {
+  toolRun(run);
+  std::vector<double> wall, p, am, ft;
+  for (int i = 0; i < RUNS; ++i) {
+    q("flush table_statistics");
+    wall.push_back(toolRun(run));
+    const Reads r = readsSinceFlush();
+    p.push_back(r.passagens), am.push_back(r.amostras), ft.push_back(r.ftp);
+  }
+  Figure f;
+  f.wall = median(wall);
+  f.reads.passagens = static_cast<long>(median(p));
+  f.reads.amostras = static_cast<long>(median(am));
+  f.reads.ftp = static_cast<long>(median(ft));
+  f.steady = *std::min_element(p.begin(), p.end()) == *std::max_element(p.begin(), p.end());
+  return f;
+}
+
+double floorRun() {
+  std::vector<double> t;
+  for (int i = 0; i < RUNS; ++i)
+    t.push_back(timed({"mariadb", "--no-defaults", "-uroot", "-p" VKR_DB_PASSWORD, "-e", "select 1"}));
+  return median(t);
+}
+
+bool toolHasBook() {
+  std::string help;
+  if (FILE *p = popen(VKR_STATUS_PROGRAM " --help 2>&1", "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) help.append(buf, n);
+    pclose(p);
+  }
+  return help.find("--livro") != std::string::npos;
+}
+
+const int N_MODES = 4;
+const char *const MODE_NAMES[N_MODES] = {"`--check`", "`--prometheus`, the minute's run", "report",
+                                         "`--trafego` yesterday `--svg`"};
+
+struct AgeFigures {
+  long passages = 0, waiting = 0, records = 0, lists = 0;
+  double loadS = 0, dataMiB = 0, probeRead = 0;
+  long probeDay = 0;
+  double floor[2] = {0, 0};
+  Figure mode[2][N_MODES];
+};
+
+// Every mode at one age, in both index states.
+AgeFigures measureAge(const Age &a, const std::string &root, bool book) {
+  AgeFigures g;
+  const std::string dir = root + "/" + a.dir;
+  g.loadS = ensureData(a, dir);
+  setenv("MYSQL_UNIX_PORT", (dir + "/mysqld.sock").c_str(), 1);
+  server("start", dir);
+  q("set global userstat=1");
+  g.passages = sqlLong("select count(*) from passagens");
+  g.waiting = sqlLong("select count(*) from passagens where consol=0");
+  g.records = sqlLong("select count(*) from amostras where ENVIADO=1");
+  g.lists = sqlLong("select count(*) from FTPfiles where dthr_send_end > ' '");
+  g.dataMiB = std::atof(sqlValue("select sum(data_length + index_length) / 1048576 from "
+                                 "information_schema.tables where table_schema='VKR'").c_str());
+  // Whether reads through a covering index count: one day's passages.
+  q("flush table_statistics");
+  g.probeDay = sqlLong(std::string("select count(*) from passagens where consol=1 and DATAHORA "
+                                   "between '") + YESTERDAY + " 00:00:00' and '" + YESTERDAY + " 23:59:59'");
+  g.probeRead = static_cast<double>(readsSinceFlush().passagens);
+
+  const std::string prom = dir + "/vkr.prom", svg = dir + "/trafego.svg";
+  const std::vector<std::vector<std::string>> modes = {
+      {"--check"}, {"--prometheus", prom}, {}, {"--trafego", YESTERDAY, "--svg", svg}};
+  for (int s = 0; s < 2; ++s) {
+    std::fprintf(stderr, "history: %s, %s\n", a.name, STATES[s]);
+    extraIndexes(s == 1);
+    const std::string livro = dir + "/book";
+    shell("rm -rf '" + livro + "' '" + prom + "' '" + prom + ".day-health' && mkdir -p '" + livro + "'");
+    auto run = [&](const std::vector<std::string> &args) {
+      std::vector<std::string> r = {VKR_STATUS_PROGRAM};
+      if (book) r.insert(r.end(), {"--livro", livro});
+      r.insert(r.end(), args.begin(), args.end());
+      return r;
+    };
+    // The book a board's minutely service keeps: the days the report and the
+    // picture need, and the metrics' first run of the day.
+    toolRun(run(modes[2]));
+    toolRun(run(modes[3]));
+    toolRun(run(modes[1]));
+    g.floor[s] = floorRun();
+    for (int m = 0; m < N_MODES; ++m) g.mode[s][m] = measureRun(run(modes[m]));
+  }
+  server("stop", dir);
+  return g;
+}
+
+void printAges(const AgeFigures *g) {
+  std::printf("| | %s | %s |\n|---|---:|---:|\n", AGES[0].name, AGES[1].name);
+  auto row = [&](const char *what, const std::string &x, const std::string &y) {
+    std::printf("| %s | %s | %s |\n", what, x.c_str(), y.c_str());
+  };
+  auto both = [&](const char *what, long AgeFigures::*field) {
+    row(what, thousands(g[0].*field), thousands(g[1].*field));
+  };
+  both("passages in `passagens`", &AgeFigures::passages);
+  both("of which waiting (`consol` = 0)", &AgeFigures::waiting);
+  both("records in `amostras`, all sent", &AgeFigures::records);
+  both("picture lists in `FTPfiles`, all sent", &AgeFigures::lists);
+  char mib[2][32], load[2][64];
+  for (int i = 0; i < N_AGES; ++i) {
+    std::snprintf(mib[i], sizeof mib[i], "%.0f", g[i].dataMiB);
+    if (g[i].loadS > 0)
+      std::snprintf(load[i], sizeof load[i], "%.0f s", g[i].loadS);
+    else
+      std::snprintf(load[i], sizeof load[i], "kept from an earlier run");
+  }
+  row("data and indexes (MiB)", mib[0], mib[1]);
+  row("load", load[0], load[1]);
+  row("one day's `count(*)` through (consol, DATAHORA): rows counted / ROWS_READ",
+      thousands(g[0].probeDay) + " / " + thousands(static_cast<long>(g[0].probeRead)),
+      thousands(g[1].probeDay) + " / " + thousands(static_cast<long>(g[1].probeRead)));
+}
+
+// The budget of a mode and whether both ages keep it.
+std::string verdict(int m, const Figure &week, const Figure &old) {
+  const long most = std::max(week.reads.passagens, old.reads.passagens);
+  const double growth = old.wall / week.wall;
+  if (m < 2) {
+    const bool rows = most <= 5000, time = growth <= 1.2;
+    return std::string("<= 5,000 rows, time x1.2 | ") +
+           (rows && time ? "met" : std::string("**not met**") + (rows ? "" : ": rows") +
+                                       (time ? "" : (rows ? ": time" : ", time")));
+  }
+  const bool rows = most <= PER_DAY * 11 / 10;
+  return std::string("<= 55,000 rows (1.1 days) | ") + (rows ? "met" : "**not met**");
+}
+
+void printModes(const AgeFigures *g, int s) {
+  std::printf("\n### %s\n\nThe floor, `mariadb -e 'select 1'`: %.1f ms at a week, %.1f ms at "
+              "300 days.\n\n",
+              STATE_TITLES[s], g[0].floor[s] * 1e3, g[1].floor[s] * 1e3);
+  std::printf("| mode | `passagens` rows read per run, a week | at 300 days | time, a week → 300 "
+              "days | growth | 300 days / floor | `amostras` rows read, a week → 300 days | "
+              "`FTPfiles` rows read, a week → 300 days | budget | |\n"
+              "|---|---:|---:|---|---:|---:|---|---|---|---|\n");
+  for (int m = 0; m < N_MODES; ++m) {
+    const Figure &w = g[0].mode[s][m], &o = g[1].mode[s][m];
+    const bool steady = w.steady && o.steady;
+    std::printf("| %s | %s | %s (%.2f days)%s | %.3f → %.3f s | %.2fx | %.0fx | %s → %s | %s → %s | %s |\n",
+                MODE_NAMES[m], thousands(w.reads.passagens).c_str(), thousands(o.reads.passagens).c_str(),
+                static_cast<double>(o.reads.passagens) / PER_DAY, steady ? "" : " (varies)", w.wall,
+                o.wall, o.wall / w.wall, o.wall / g[1].floor[s], thousands(w.reads.amostras).c_str(),
+                thousands(o.reads.amostras).c_str(), thousands(w.reads.ftp).c_str(),
+                thousands(o.reads.ftp).c_str(), verdict(m, w, o).c_str());
+  }
+}
+
+int history(const std::string &root, const std::string &vkrDb) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  g_vkrDb = vkrDb;
+  setenv("TZ", "UTC", 1);
+  shell("mkdir -p '" + root + "' " VKR_CONS_DIR " " VKR_FTP_DIR);
+  const bool book = toolHasBook();
+  AgeFigures g[N_AGES];
+  for (int i = 0; i < N_AGES; ++i) g[i] = measureAge(AGES[i], root, book);
+
+  std::printf("\n## Status tool as the history grows\n\n"
+              "The board: 8 lanes, period %d min, %s passages a day spread evenly over the day "
+              "and the lanes, every interval published and sent (a record and a picture list "
+              "each), seen at %s UTC (faketime): the interval that has just ended still waits, "
+              "every earlier one is published. No record files on disk. Data under %s.\n\n",
+              PERIOD, thousands(PER_DAY).c_str(), HISTORY_CLOCK, root.c_str());
+  printAges(g);
+  std::printf("\n%s Each mode: one warm-up run, then %d runs; times are their medians, process "
+              "start included; rows read are the server's per-table statistics (`userstat`, "
+              "`information_schema.TABLE_STATISTICS`, flushed before each run). Default options, "
+              "picture of yesterday (%s).\n",
+              book ? "The day book (`--livro DIR`) primed per age and index state by one report, "
+                     "one `--trafego` yesterday `--svg` and one `--prometheus` run."
+                   : "This tool has no day book (no `--livro` in its help): each age and index "
+                     "state starts with one report, one `--trafego` yesterday `--svg` and one "
+                     "`--prometheus` run (its day health kept beside its file).",
+              RUNS, YESTERDAY);
+  for (int s = 0; s < 2; ++s) printModes(g, s);
+  std::printf("\nThe extra indexes: ");
+  for (const Extra &e : EXTRAS) std::printf("%s`%s (%s)`", &e == EXTRAS ? "" : ", ", e.table, e.column);
+  std::printf(". Budgets: rows at both ages; \"time x1.2\" is 300 days against a week.\n");
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -586,6 +993,7 @@ int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "all") == 0) return driver(argv[0]);
   if (argc >= 2 && std::strcmp(argv[1], "status") == 0) return statusOnly();
   if (argc >= 3 && std::strcmp(argv[1], "row") == 0) return oneRow(argv[0], argv[2]);
+  if (argc >= 4 && std::strcmp(argv[1], "history") == 0) return history(argv[2], argv[3]);
   if (argc >= 2 && std::strcmp(argv[1], "waiting") == 0) {
     waiting();
     return 0;

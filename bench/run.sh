@@ -6,6 +6,13 @@
 #
 #   bench/run.sh          everything, into bench/RESULTS.md
 #   bench/run.sh status   only the status tool's figures, on standard output
+#   bench/run.sh history  the status tool at a week and at 300 days of history
+#                         (8 lanes, period 5, 50,000 passages a day, all sent):
+#                         rows read and time per mode, with and without the
+#                         extra indexes of amostras and FTPfiles, on standard
+#                         output. Its data stays in build-bench/history/ and is
+#                         reused while it matches; the first load of the 300
+#                         days (15 M passages) takes several minutes.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -18,18 +25,26 @@ cmake -S . -B "$B" -DCMAKE_BUILD_TYPE=Release -DVKR_TESTS=OFF -DVKR_BENCH=ON \
 cmake --build "$B" -j"$(nproc)" >/dev/null
 
 export VKR_DB_PASSWORD="$(build_setting "$B" VKR_DB_PASSWORD)"
-rm -rf "$B/db"
-trap 'scripts/vkr-db stop "$B/db"' EXIT
-trap 'exit 130' INT TERM
-scripts/vkr-db start "$B/db" >/dev/null
-export MYSQL_UNIX_PORT="$PWD/$B/db/mysqld.sock"
-
 about() {
   echo "Run $(date -u '+%Y-%m-%d %H:%M UTC') on $(uname -m), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'),"
   echo "$(free -g | awk '/Mem:/ {print $2}') GiB memory; $(mariadbd --version | sed 's/^.*Ver //')."
   echo "Server: scripts/vkr-db (innodb_buffer_pool_size 64M, innodb_log_file_size 48M,"
   echo "durable commits, no binary log, Unix socket only)."
 }
+if [ "${1:-all}" = history ]; then
+  # vkr_bench starts and stops one server per age; this stops any it leaves.
+  trap 'for d in "$B"/history/*/; do scripts/vkr-db stop "$d"; done' EXIT
+  trap 'exit 130' INT TERM
+  about
+  "$B/vkr_bench" history "$PWD/$B/history" "$PWD/scripts/vkr-db"
+  exit 0
+fi
+rm -rf "$B/db"
+trap 'scripts/vkr-db stop "$B/db"' EXIT
+trap 'exit 130' INT TERM
+scripts/vkr-db start "$B/db" >/dev/null
+export MYSQL_UNIX_PORT="$PWD/$B/db/mysqld.sock"
+
 if [ "${1:-all}" = status ]; then
   about
   "$B/vkr_bench" status
