@@ -59,7 +59,10 @@ double median(std::vector<double> v) {
 
 MYSQL *conn() {
   MYSQL *h = mysql_init(nullptr);
-  if (!mysql_real_connect(h, nullptr, "root", VKR_DB_PASSWORD, "VKR", 0, nullptr, 0)) {
+  // Read at each connection: the client library reads it once, and the
+  // history's servers change it.
+  if (!mysql_real_connect(h, nullptr, "root", VKR_DB_PASSWORD, "VKR", 0,
+                          std::getenv("MYSQL_UNIX_PORT"), 0)) {
     std::fprintf(stderr, "bench: %s\n", mysql_error(h));
     std::exit(2);
   }
@@ -850,8 +853,8 @@ struct AgeFigures {
 AgeFigures measureAge(const Age &a, const std::string &root, bool book) {
   AgeFigures g;
   const std::string dir = root + "/" + a.dir;
-  g.loadS = ensureData(a, dir);
   setenv("MYSQL_UNIX_PORT", (dir + "/mysqld.sock").c_str(), 1);
+  g.loadS = ensureData(a, dir);
   server("start", dir);
   q("set global userstat=1");
   g.passages = sqlLong("select count(*) from passagens");
