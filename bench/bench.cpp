@@ -826,9 +826,16 @@ double floorRun() {
   return median(t);
 }
 
+// The tool measured: the one built beside the benchmark, or another build's
+// named by VKR_BENCH_STATUS (to set two builds side by side on the same data).
+std::string statusProgram() {
+  const char *other = std::getenv("VKR_BENCH_STATUS");
+  return other && *other ? other : VKR_STATUS_PROGRAM;
+}
+
 bool toolHasBook() {
   std::string help;
-  if (FILE *p = popen(VKR_STATUS_PROGRAM " --help 2>&1", "r")) {
+  if (FILE *p = popen(("'" + statusProgram() + "' --help 2>&1").c_str(), "r")) {
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) help.append(buf, n);
@@ -878,7 +885,7 @@ AgeFigures measureAge(const Age &a, const std::string &root, bool book) {
     const std::string livro = dir + "/book";
     shell("rm -rf '" + livro + "' '" + prom + "' '" + prom + ".day-health' && mkdir -p '" + livro + "'");
     auto run = [&](const std::vector<std::string> &args) {
-      std::vector<std::string> r = {VKR_STATUS_PROGRAM};
+      std::vector<std::string> r = {statusProgram()};
       if (book) r.insert(r.end(), {"--livro", livro});
       r.insert(r.end(), args.begin(), args.end());
       return r;
@@ -965,7 +972,9 @@ int history(const std::string &root, const std::string &vkrDb) {
   AgeFigures g[N_AGES];
   for (int i = 0; i < N_AGES; ++i) g[i] = measureAge(AGES[i], root, book);
 
-  std::printf("\n## Status tool as the history grows\n\n"
+  std::printf("\n## Status tool as the history grows\n\n`%s`%s.\n\n", statusProgram().c_str(),
+              book ? ", with a day book" : ", which has no day book");
+  std::printf(
               "The board: 8 lanes, period %d min, %s passages a day spread evenly over the day "
               "and the lanes, every interval published and sent (a record and a picture list "
               "each), seen at %s UTC (faketime): the interval that has just ended still waits, "

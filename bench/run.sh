@@ -13,6 +13,8 @@
 #                         output. Its data stays in build-bench/history/ and is
 #                         reused while it matches; the first load of the 300
 #                         days (15 M passages) takes several minutes.
+#                         VKR_BENCH_STATUS=PATH measures that build of the
+#                         status tool instead of the one built here.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
