@@ -728,6 +728,7 @@ double ensureData(const Age &a, const std::string &dir) {
   const std::string stamp = dir + "/generated";
   if (fileText(stamp) == stampOf(a)) return 0;
   std::fprintf(stderr, "history: %s: loading into %s\n", a.name, dir.c_str());
+  server("stop", dir); // a server left by an interrupted run
   shell("rm -rf '" + dir + "'");
   const double t0 = now();
   // Loading only: a buffer pool and redo log that hold the work, commits
@@ -800,32 +801,6 @@ double toolRun(const std::vector<std::string> &run) {
   return wall;
 }
 
-// One warm-up run, then RUNS runs, each with its own rows read.
-Figure measureRun(const std::vector<std::string> &run) {
-  toolRun(run);
-  std::vector<double> wall, p, am, ft;
-  for (int i = 0; i < RUNS; ++i) {
-    q("flush table_statistics");
-    wall.push_back(toolRun(run));
-    const Reads r = readsSinceFlush();
-    p.push_back(r.passagens), am.push_back(r.amostras), ft.push_back(r.ftp);
-  }
-  Figure f;
-  f.wall = median(wall);
-  f.reads.passagens = static_cast<long>(median(p));
-  f.reads.amostras = static_cast<long>(median(am));
-  f.reads.ftp = static_cast<long>(median(ft));
-  f.steady = *std::min_element(p.begin(), p.end()) == *std::max_element(p.begin(), p.end());
-  return f;
-}
-
-double floorRun() {
-  std::vector<double> t;
-  for (int i = 0; i < RUNS; ++i)
-    t.push_back(timed({"mariadb", "--no-defaults", "-uroot", "-p" VKR_DB_PASSWORD, "-e", "select 1"}));
-  return median(t);
-}
-
 // The tool measured: the one built beside the benchmark, or another build's
 // named by VKR_BENCH_STATUS (to set two builds side by side on the same data).
 std::string statusProgram() {
@@ -856,50 +831,104 @@ struct AgeFigures {
   Figure mode[2][N_MODES];
 };
 
-// Every mode at one age, in both index states.
-AgeFigures measureAge(const Age &a, const std::string &root, bool book) {
-  AgeFigures g;
-  const std::string dir = root + "/" + a.dir;
-  setenv("MYSQL_UNIX_PORT", (dir + "/mysqld.sock").c_str(), 1);
-  g.loadS = ensureData(a, dir);
-  server("start", dir);
-  q("set global userstat=1");
+double floorRun() {
+  return timed({"mariadb", "--no-defaults", "-uroot", "-p" VKR_DB_PASSWORD, "-e", "select 1"});
+}
+
+// One age's server, data and the tool's files.
+struct Board {
+  const Age *age;
+  std::string dir, book, prom, svg;
+  void use() const { setenv("MYSQL_UNIX_PORT", (dir + "/mysqld.sock").c_str(), 1); }
+  std::vector<std::string> run(int mode, bool withBook) const {
+    std::vector<std::string> r = {statusProgram()};
+    if (withBook) r.insert(r.end(), {"--livro", book});
+    const std::vector<std::vector<std::string>> args = {
+        {"--check"}, {"--prometheus", prom}, {}, {"--trafego", YESTERDAY, "--svg", svg}};
+    r.insert(r.end(), args[mode].begin(), args[mode].end());
+    return r;
+  }
+};
+
+// The data's facts, and whether reads through a covering index count.
+void describe(AgeFigures &g) {
   g.passages = sqlLong("select count(*) from passagens");
   g.waiting = sqlLong("select count(*) from passagens where consol=0");
   g.records = sqlLong("select count(*) from amostras where ENVIADO=1");
   g.lists = sqlLong("select count(*) from FTPfiles where dthr_send_end > ' '");
   g.dataMiB = std::atof(sqlValue("select sum(data_length + index_length) / 1048576 from "
                                  "information_schema.tables where table_schema='VKR'").c_str());
-  // Whether reads through a covering index count: one day's passages.
   q("flush table_statistics");
   g.probeDay = sqlLong(std::string("select count(*) from passagens where consol=1 and DATAHORA "
                                    "between '") + YESTERDAY + " 00:00:00' and '" + YESTERDAY + " 23:59:59'");
   g.probeRead = static_cast<double>(readsSinceFlush().passagens);
+}
 
-  const std::string prom = dir + "/vkr.prom", svg = dir + "/trafego.svg";
-  const std::vector<std::vector<std::string>> modes = {
-      {"--check"}, {"--prometheus", prom}, {}, {"--trafego", YESTERDAY, "--svg", svg}};
-  for (int s = 0; s < 2; ++s) {
-    std::fprintf(stderr, "history: %s, %s\n", a.name, STATES[s]);
-    extraIndexes(s == 1);
-    const std::string livro = dir + "/book";
-    shell("rm -rf '" + livro + "' '" + prom + "' '" + prom + ".day-health' && mkdir -p '" + livro + "'");
-    auto run = [&](const std::vector<std::string> &args) {
-      std::vector<std::string> r = {statusProgram()};
-      if (book) r.insert(r.end(), {"--livro", livro});
-      r.insert(r.end(), args.begin(), args.end());
-      return r;
-    };
-    // The book a board's minutely service keeps: the days the report and the
-    // picture need, and the metrics' first run of the day.
-    toolRun(run(modes[2]));
-    toolRun(run(modes[3]));
-    toolRun(run(modes[1]));
-    g.floor[s] = floorRun();
-    for (int m = 0; m < N_MODES; ++m) g.mode[s][m] = measureRun(run(modes[m]));
+// Both ages' servers run side by side and their runs alternate, each preceded
+// by one run of the floor, so that whatever else the machine runs weighs on
+// both ages and the floor alike. One warm-up run each, then RUNS runs, each
+// with its own rows read.
+void measureMode(int m, int state, bool book, const Board *boards, AgeFigures *g,
+                 std::vector<double> *floors) {
+  std::vector<double> wall[N_AGES], p[N_AGES], am[N_AGES], ft[N_AGES];
+  for (int a = 0; a < N_AGES; ++a) {
+    boards[a].use();
+    toolRun(boards[a].run(m, book));
   }
-  server("stop", dir);
-  return g;
+  for (int i = 0; i < RUNS; ++i)
+    for (int a = 0; a < N_AGES; ++a) {
+      boards[a].use();
+      floors[a].push_back(floorRun());
+      q("flush table_statistics");
+      wall[a].push_back(toolRun(boards[a].run(m, book)));
+      const Reads r = readsSinceFlush();
+      p[a].push_back(r.passagens), am[a].push_back(r.amostras), ft[a].push_back(r.ftp);
+    }
+  for (int a = 0; a < N_AGES; ++a) {
+    Figure &f = g[a].mode[state][m];
+    f.wall = median(wall[a]);
+    f.reads.passagens = static_cast<long>(median(p[a]));
+    f.reads.amostras = static_cast<long>(median(am[a]));
+    f.reads.ftp = static_cast<long>(median(ft[a]));
+    f.steady = *std::min_element(p[a].begin(), p[a].end()) == *std::max_element(p[a].begin(), p[a].end());
+  }
+}
+
+// Every mode at both ages, in both index states.
+void measureAges(const std::string &root, bool book, AgeFigures *g) {
+  Board boards[N_AGES];
+  for (int a = 0; a < N_AGES; ++a) {
+    const std::string dir = root + "/" + AGES[a].dir;
+    boards[a] = {&AGES[a], dir, dir + "/book", dir + "/vkr.prom", dir + "/trafego.svg"};
+    boards[a].use();
+    g[a].loadS = ensureData(AGES[a], dir);
+  }
+  for (int a = 0; a < N_AGES; ++a) {
+    boards[a].use();
+    server("stop", boards[a].dir); // one left running would keep other settings
+    server("start", boards[a].dir);
+    q("set global userstat=1");
+    describe(g[a]);
+  }
+  for (int s = 0; s < 2; ++s) {
+    std::fprintf(stderr, "history: %s\n", STATES[s]);
+    for (int a = 0; a < N_AGES; ++a) {
+      const Board &b = boards[a];
+      b.use();
+      extraIndexes(s == 1);
+      shell("rm -rf '" + b.book + "' '" + b.prom + "' '" + b.prom + ".day-health' && mkdir -p '" +
+            b.book + "'");
+      // The book a board's minutely service keeps: the days the report and
+      // the picture need, and the metrics' first run of the day.
+      toolRun(b.run(2, book));
+      toolRun(b.run(3, book));
+      toolRun(b.run(1, book));
+    }
+    std::vector<double> floors[N_AGES];
+    for (int m = 0; m < N_MODES; ++m) measureMode(m, s, book, boards, g, floors);
+    for (int a = 0; a < N_AGES; ++a) g[a].floor[s] = median(floors[a]);
+  }
+  for (int a = 0; a < N_AGES; ++a) server("stop", boards[a].dir);
 }
 
 void printAges(const AgeFigures *g) {
@@ -944,9 +973,9 @@ std::string verdict(int m, const Figure &week, const Figure &old) {
 }
 
 void printModes(const AgeFigures *g, int s) {
-  std::printf("\n### %s\n\nThe floor, `mariadb -e 'select 1'`: %.1f ms at a week, %.1f ms at "
-              "300 days.\n\n",
-              STATE_TITLES[s], g[0].floor[s] * 1e3, g[1].floor[s] * 1e3);
+  std::printf("\n### %s\n\nThe floor, `mariadb -e 'select 1'` (median of its %d runs, one "
+              "before each measured run): %.1f ms at a week, %.1f ms at 300 days.\n\n",
+              STATE_TITLES[s], N_MODES * RUNS, g[0].floor[s] * 1e3, g[1].floor[s] * 1e3);
   std::printf("| mode | `passagens` rows read per run, a week | at 300 days | time, a week → 300 "
               "days | growth | 300 days / floor | `amostras` rows read, a week → 300 days | "
               "`FTPfiles` rows read, a week → 300 days | budget | |\n"
@@ -970,7 +999,7 @@ int history(const std::string &root, const std::string &vkrDb) {
   shell("mkdir -p '" + root + "' " VKR_CONS_DIR " " VKR_FTP_DIR);
   const bool book = toolHasBook();
   AgeFigures g[N_AGES];
-  for (int i = 0; i < N_AGES; ++i) g[i] = measureAge(AGES[i], root, book);
+  measureAges(root, book, g);
 
   std::printf("\n## Status tool as the history grows\n\n`%s`%s.\n\n", statusProgram().c_str(),
               book ? ", with a day book" : ", which has no day book");
@@ -991,6 +1020,8 @@ int history(const std::string &root, const std::string &vkrDb) {
                      "state starts with one report, one `--trafego` yesterday `--svg` and one "
                      "`--prometheus` run (its day health kept beside its file).",
               RUNS, YESTERDAY);
+  std::printf("Both ages' servers run side by side; each measured run alternates between "
+              "them.\n");
   for (int s = 0; s < 2; ++s) printModes(g, s);
   std::printf("\nThe extra indexes: ");
   for (const Extra &e : EXTRAS) std::printf("%s`%s (%s)`", &e == EXTRAS ? "" : ", ", e.table, e.column);
