@@ -914,8 +914,8 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
                 "vkr_lane_passages_last_hour{lane=\"1\"} 7\n"
                 "vkr_lane_passages_last_hour{lane=\"2\"} 3\n"
                 "vkr_lane_passages_last_hour{lane=\"3\"} 0\n"
-                "# HELP vkr_lane_health Saude da pista no dia julgado (ontem, ou --dia): 1 no seu "
-                "estado, o primeiro que falha, ou ok\n"
+                "# HELP vkr_lane_health Saude da pista no dia julgado (ontem depois das 00:15, ou "
+                "--dia): 1 no seu estado, o primeiro que falha, ou ok\n"
                 "# TYPE vkr_lane_health gauge\n" +
                 saude({"ok", "leituras invalidas", "ok"}) +
                 "# HELP vkr_future_passages Passagens com data futura, alem do limite a frente do "
@@ -942,38 +942,6 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
                            "vkr_program_running 0\n"),
             std::string::npos) << asked.out;
   EXPECT_NE(asked.out.find("vkr_problems{severity=\"critical\"} 1\n"), std::string::npos);
-}
-
-TEST_F(PrometheusTest, DayHealthWorkedOutOncePerDay) {
-  const std::string file = PROM_DIR + "vkr.prom";
-  auto health = [&](const char *at, std::vector<std::string> args) {
-    args.push_back("--no-service-check");
-    ::Run r = runStatusTool(at, args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::string m = args[1] == file ? readFile(file) : r.out;
-    const size_t a = m.find("vkr_lane_health{"), b = m.find("# HELP vkr_future_passages");
-    return a == std::string::npos || b == std::string::npos ? m : m.substr(a, b - a);
-  };
-  // Yesterday clean: the first run of the day judges it, and keeps it beside the file.
-  EXPECT_EQ(health(NOW, {"--prometheus", file}), saude({"ok", "ok"}));
-  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\nvkr.prom.day-health\n");
-  // Half of lane 2's passages of yesterday turn out not counted; the day is not judged again...
-  passagens(2, 2, "2025-03-13 12:00:00", 60, 1);
-  addPassagem(2, 0, 2, 150, "", "2025-03-13 13:00:00", 1);
-  addPassagem(2, 0, 2, 150, "", "2025-03-13 13:01:00", 1);
-  EXPECT_EQ(health("2025-03-14 10:21:00", {"--prometheus", file}), saude({"ok", "ok"}));
-  // ...unless asked on standard output (no cache there), with other thresholds, or for another day.
-  EXPECT_EQ(health(NOW, {"--prometheus"}), saude({"ok", "leituras invalidas"}));
-  EXPECT_EQ(health(NOW, {"--prometheus", file, "--invalid-pct", "60"}), saude({"ok", "ok"}));
-  EXPECT_EQ(health(NOW, {"--prometheus", file, "--invalid-pct", "40"}),
-            saude({"ok", "leituras invalidas"}));
-  EXPECT_EQ(health("2025-03-16 10:20:00", {"--prometheus", file}), saude({"ok", "ok"}));
-  // A day is kept only once it has been over for a quarter of an hour.
-  sql("update passagens set DATAHORA = DATAHORA + interval 1 day");
-  EXPECT_EQ(health("2025-03-15 00:10:00", {"--prometheus", file}), saude({"ok", "leituras invalidas"}));
-  sql("update passagens set TVEL = 100");
-  EXPECT_EQ(health("2025-03-15 00:11:00", {"--prometheus", file}), saude({"ok", "ok"}));
-  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\nvkr.prom.day-health\n");
 }
 
 TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {
@@ -1027,5 +995,5 @@ TEST_F(PrometheusTest, AReaderNeverSeesAPartialFile) {
   EXPECT_EQ(runs, 40);
   EXPECT_GT(reads.load(), runs);
   EXPECT_EQ(partial.load(), 0) << "of " << reads.load() << " reads, e.g.:\n" << seen;
-  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\nvkr.prom.day-health\n");
+  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\n");
 }

@@ -1,7 +1,7 @@
 // A file named on the command line, written whole or not at all, the way the
 // program writes its records.
 #include "record/record.h"
-#include "status/status_internal.h"
+#include "status/modes.h"
 
 #include <cstring>
 
