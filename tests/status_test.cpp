@@ -962,6 +962,19 @@ TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {
   EXPECT_EQ(cannot.err.rfind("viduzevazVKR-status: nao foi possivel escrever " + nowhere, 0), 0u)
       << cannot.err;
 
+  // Where node_exporter is absent the minutely run keeps the day book alone,
+  // silently; a failure still says why.
+  const std::string book = std::string(VKR_TEST_TMP) + "/livro-prom/";
+  std::system(("rm -rf '" + book + "' && mkdir -p '" + book + "'").c_str());
+  ::Run kept = runStatusTool(NOW, {"--if-dir-exists", "--livro", book, "--prometheus", nowhere});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out + kept.err, "");
+  EXPECT_EQ(entries(book), "2025-03-13.txt\n");
+  ::Run gone = runStatusTool(NOW, {"--if-dir-exists", "--prometheus", nowhere}, away);
+  EXPECT_EQ(gone.status, 2);
+  EXPECT_EQ(gone.out, "");
+  EXPECT_NE(gone.err.find("Can't connect"), std::string::npos) << gone.err;
+
   ::Run bad = runStatusTool(NOW, {"--prometheus", file, "--lag-critical", "9:1"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("valor invalido para --lag-critical"), std::string::npos) << bad.err;

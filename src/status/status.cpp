@@ -18,6 +18,9 @@ namespace {
 
 enum Modo { RELATORIO, VERIFICACAO, AUDITORIA, TRAFEGO, PROMETHEUS };
 Modo g_modo = RELATORIO;
+// --prometheus ARQUIVO --if-dir-exists without the file's directory: the run
+// only keeps the day book, and writes no metrics anywhere.
+bool g_semMetricas = false;
 
 // The monitoring-plugin convention's UNKNOWN: the check's answer to a bad option.
 const int VERIF_DESCONHECIDO = 3;
@@ -41,7 +44,8 @@ void falhaBanco(const char *mensagem) {
     std::printf("\nCRITICO: banco de dados: %s\n", mensagem ? mensagem : "falha");
     break;
   case PROMETHEUS:
-    std::exit(prometheusSemBanco());
+    if (!g_semMetricas) std::exit(prometheusSemBanco());
+    break;
   }
   std::fflush(stdout);
   std::exit(STATUS_IMPOSSIVEL);
@@ -327,7 +331,7 @@ bool diretorioExiste(const char *arquivo) {
 
 int executa(Pedido &p) {
   // Without the metrics' directory the run still keeps the day book.
-  const bool semMetricas = p.seDiretorio && !diretorioExiste(p.arquivo);
+  const bool semMetricas = g_semMetricas = p.seDiretorio && !diretorioExiste(p.arquivo);
   if (g_modo == PROMETHEUS && !semMetricas && !abrePrometheus(p.arquivo)) return STATUS_IMPOSSIVEL;
   setDbFailureHook(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(p.dia);
