@@ -320,10 +320,11 @@ TEST_F(HealthTest, DatabaseDisk) {
       << r.out;
   EXPECT_EQ(m[1], sqlRows("select @@datadir")[0][0]);
   EXPECT_GT(std::stoll(m[2]), 0);
-  // The warning comes below the days left.
+  // The warning comes below the days left; twice them, as other processes
+  // change the free space between two runs.
   const long long days = std::stoll(m[3]);
-  if (days + 2 > 1000000) GTEST_SKIP() << "this disk has room for " << days << " days";
-  ::Run k = runApart(NOW, {"--check", "--disk-days", std::to_string(days + 2)});
+  if (2 * days > 1000000) GTEST_SKIP() << "this disk has room for " << days << " days";
+  ::Run k = runApart(NOW, {"--check", "--disk-days", std::to_string(2 * days)});
   EXPECT_EQ(k.status, 1) << k.out;
   EXPECT_NE(k.out.find("disco do banco cheio em ~"), std::string::npos) << k.out;
 }

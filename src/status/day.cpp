@@ -148,14 +148,19 @@ void leDia(const std::string &dia, int T, const std::string &indice, const Limit
   b.checkRowsEnded();
 }
 
-void resumoDoDia(FonteDias &f, const std::string &dia, ResumoDia *r) {
-  const std::string chave = chaveDoLivro(*f.lim);
-  if (leDoLivro(dia, chave, r)) return;
+// Reads dia whole and, when it is final and the run may add days, keeps it.
+static void leEGuarda(FonteDias &f, const std::string &dia, const std::string &chave,
+                      ResumoDia *r) {
   leDia(dia, TimeAmostra, f.indice, *f.lim, r);
   if (f.novos == 0 || !diaFinal(dia, f.agora)) return;
   // A place this run cannot write stays so: the rest is counted, not read whole.
   if (!gravaNoLivro(*r, chave)) f.novos = 0;
   else if (f.novos > 0) --f.novos;
+}
+
+void resumoDoDia(FonteDias &f, const std::string &dia, ResumoDia *r) {
+  const std::string chave = chaveDoLivro(*f.lim);
+  if (!leDoLivro(dia, chave, r)) leEGuarda(f, dia, chave, r);
 }
 
 TotaisDia totaisDe(const ResumoDia &r) {
@@ -172,13 +177,16 @@ std::map<std::string, TotaisDia> totaisDosDias(FonteDias &f, const std::vector<s
   for (const std::string &dia : dias) {
     if (v.count(dia)) continue;
     ResumoDia r;
-    if (leDoLivro(dia, chave, &r) || (f.novos != 0 && diaFinal(dia, f.agora) &&
-                                      (resumoDoDia(f, dia, &r), true))) {
-      v[dia] = totaisDe(r);
+    const bool noLivro = leDoLivro(dia, chave, &r);
+    // A day the run may add is read whole once and kept.
+    if (!noLivro && f.novos != 0 && diaFinal(dia, f.agora)) {
+      leEGuarda(f, dia, chave, &r);
+    } else if (!noLivro) {
+      v[dia] = TotaisDia{};
+      resto += (resto.empty() ? "" : " or ") + entre(dia);
       continue;
     }
-    v[dia] = TotaisDia{};
-    resto += (resto.empty() ? "" : " or ") + entre(dia);
+    v[dia] = totaisDe(r);
   }
   if (resto.empty()) return v;
   char contada[CONDICAO_SIZE];
