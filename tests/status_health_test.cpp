@@ -483,7 +483,7 @@ TEST_F(HealthTest, SameAnswersWithTheBookAndWithoutOnBothSchemas) {
     d.cada(3, 8, 10, [](P &r) { r.tvel = "100", r.tocup = "150"; });
     d.grava();
     sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) values"
-        " (3, 100, 2, 150, '', '2025-03-13 08:13:00', 0), (3, 101, 2, 150, '', '2025-03-13 08:13:00', 0),"
+        " (3, 100, 2, 150, '', '2025-03-13 08:13:00', 0), (3, 100, 2, 150, '', '2025-03-13 08:13:00', 0),"
         " (1, 100, 2, 150, '', '2025-03-14 09:31:00', 0), (2, 100, 2, 150, '', '2025-03-14 10:01:00', 1);"
         "insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values"
         " ('250313080000.txt', '2025-03-13 08:00:00', 1), ('250314094500.txt', '2025-03-14 09:45:00', 0);"
@@ -497,7 +497,8 @@ TEST_F(HealthTest, SameAnswersWithTheBookAndWithoutOnBothSchemas) {
     EXPECT_EQ(filling, without) << (minimal ? "minimal schema" : "project schema");
     EXPECT_EQ(reading, without) << (minimal ? "minimal schema" : "project schema");
     EXPECT_EQ(without.find("Unknown column"), std::string::npos) << without;
-    EXPECT_NE(without.find("valor constante"), std::string::npos) << without;
+    EXPECT_NE(without.find("pista 3 valor constante: 22 passagens seguidas"), std::string::npos)
+        << without;
     results.push_back(without);
     if (minimal) {
       sql("drop table passagens, amostras, FTPfiles");

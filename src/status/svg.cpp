@@ -148,7 +148,7 @@ std::string svgDoDia(const DiaTrafego &d) {
   const double alturaSaude = 22.0 * saude.size();
   // Layout, top to bottom: heading, day health, volume, speeds, categories,
   // calendar, legend.
-  const double topo1 = 176 + alturaSaude, topo2 = topo1 + alt1 + 110, topo3 = topo2 + alt2 + 110;
+  const double topo1 = 186 + alturaSaude, topo2 = topo1 + alt1 + 110, topo3 = topo2 + alt2 + 110;
   const double topo4 = topo3 + alt3 + 110;
   int primeira = d.calendario.empty() ? 0 : d.calendario.front().semana;
   const int semanas = (primeira + static_cast<int>(d.calendario.size()) + 6) / 7;
@@ -196,7 +196,7 @@ std::string svgDoDia(const DiaTrafego &d) {
     g.texto(x + 21, 124, "pista " + std::to_string(p), "l");
   }
   for (size_t i = 0; i < saude.size(); ++i)
-    g.texto(16, 154 + 22.0 * i, saude[i], i ? "l" : "c");
+    g.texto(16, 154 + 22.0 * i, saude[i], i ? "v" : "c");
 
   // 1. Volume per sample interval, lanes stacked.
   long long max1 = 0;
