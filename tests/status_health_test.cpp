@@ -320,10 +320,206 @@ TEST_F(HealthTest, DatabaseDisk) {
       << r.out;
   EXPECT_EQ(m[1], sqlRows("select @@datadir")[0][0]);
   EXPECT_GT(std::stoll(m[2]), 0);
-  // The warning comes below the days left.
+  // The warning comes below the days left; twice them, as other processes
+  // change the free space between two runs.
   const long long days = std::stoll(m[3]);
-  if (days + 2 > 1000000) GTEST_SKIP() << "this disk has room for " << days << " days";
-  ::Run k = runApart(NOW, {"--check", "--disk-days", std::to_string(days + 2)});
+  if (2 * days > 1000000) GTEST_SKIP() << "this disk has room for " << days << " days";
+  ::Run k = runApart(NOW, {"--check", "--disk-days", std::to_string(2 * days)});
   EXPECT_EQ(k.status, 1) << k.out;
   EXPECT_NE(k.out.find("disco do banco cheio em ~"), std::string::npos) << k.out;
+}
+
+namespace {
+
+// "pista N estado" of every lane the check's summary names, in order; "" when OK.
+std::string estados(const std::string &check) {
+  std::string s;
+  const std::regex re("pista ([0-9]) ([a-z ]+?):");
+  const std::string resumo = check.substr(0, check.find(" | "));
+  for (std::sregex_iterator i(resumo.begin(), resumo.end(), re), e; i != e; ++i)
+    s += (s.empty() ? "" : "; ") + (*i)[0].str().substr(0, (*i)[0].length() - 1);
+  return s;
+}
+
+const std::string BOOK = std::string(VKR_TEST_TMP) + "/livro/";
+
+void freshBook(const std::string &dir = BOOK) {
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+}
+
+std::string bookEntries(const std::string &dir = BOOK) {
+  std::string s;
+  for (const char *n : {"2025-02-13", "2025-02-20", "2025-02-27", "2025-03-06", "2025-03-12",
+                        "2025-03-13", "2025-03-14"})
+    if (readFile(dir + n + ".txt") != "<missing>") s += std::string(n) + " ";
+  return s;
+}
+
+// Half of lane 2's passages of the day turn unreadable, and back.
+void lane2Invalid() { sql("update passagens set TVEL = 0 where NR_PISTA = 2 and minute(DATAHORA) % 2 = 0 and date(DATAHORA) = '2025-03-13'"); }
+void lane2Valid() { sql("update passagens set TVEL = 95 where TVEL = 0"); }
+
+} // namespace
+
+// A summary is used only under its key and format; a day enters the book only
+// once final; a user who cannot write still reads it.
+TEST_F(HealthTest, DayBookRemakeRules) {
+  Dia d;
+  d.grava();
+  freshBook();
+  auto check = [](const char *at, std::vector<std::string> args, const char *user = nullptr) {
+    args.insert(args.begin(), {"--check", "--no-service-check", "--livro", BOOK});
+    ::Run r = runStatusTool(at, args, {}, user);
+    EXPECT_LE(r.status, 1) << r.out << r.err;
+    return estados(r.out);
+  };
+  const std::string day = BOOK + "2025-03-13.txt";
+  // The first check judges the day and keeps it: one day, not its earlier weekdays too.
+  EXPECT_EQ(check(NOW, {}), "");
+  EXPECT_EQ(bookEntries(), "2025-03-13 ");
+  // The next one adds one more of the days it needs.
+  EXPECT_EQ(check(NOW, {}), "");
+  EXPECT_EQ(bookEntries(), "2025-03-06 2025-03-13 ");
+  const std::string kept = readFile(day);
+
+  struct Case {
+    const char *name;
+    std::function<void()> change;
+    std::vector<std::string> args;
+    std::string estados;
+  } cases[] = {
+      {"the database changed, the book holds", lane2Invalid, {}, ""},
+      {"own thresholds judge the book's facts", [] {}, {"--constant-run", "1"},
+       "pista 1 valor constante; pista 2 valor constante; pista 3 valor constante"},
+      {"a configuration change remakes it", [] { sql("update faixas set DISTANCIA = 310 where id = 1"); },
+       {}, "pista 2 leituras invalidas"},
+      {"another format version remakes it",
+       [&] {
+         lane2Valid();
+         std::string t = readFile(day);
+         t.replace(t.find("versao "), 8, "versao 0");
+         std::FILE *f = std::fopen(day.c_str(), "w");
+         std::fputs(t.c_str(), f);
+         std::fclose(f);
+       },
+       {}, ""},
+      {"a missing file is remade", [&] { lane2Invalid(); std::remove(day.c_str()); }, {},
+       "pista 2 leituras invalidas"},
+  };
+  for (const Case &c : cases) {
+    c.change();
+    EXPECT_EQ(check(NOW, c.args), c.estados) << c.name;
+    EXPECT_NE(readFile(day), "<missing>") << c.name;
+  }
+  EXPECT_EQ(check(NOW, {"--constant-run", "1"}),
+            "pista 1 valor constante; pista 2 valor constante; pista 3 valor constante");
+  EXPECT_NE(readFile(day), kept); // remade under the new key
+
+  // An unfinished day is judged when asked for, but never kept; until yesterday
+  // is final the day before it is judged.
+  freshBook();
+  ::Run early = runStatusTool("2025-03-14 00:10:00", {"--livro", BOOK, "--no-service-check"});
+  EXPECT_NE(early.out.find("\nSaude dos detectores em 2025-03-12\n"), std::string::npos) << early.out;
+  check(NOW, {"--dia", "2025-03-14"});
+  EXPECT_NE(bookEntries().find("2025-03-12"), std::string::npos) << bookEntries();
+  EXPECT_EQ(bookEntries().find("2025-03-13"), std::string::npos) << bookEntries();
+  EXPECT_EQ(bookEntries().find("2025-03-14"), std::string::npos) << bookEntries();
+
+  // A place this user cannot write: read, never written.
+  sql("update faixas set DISTANCIA = 300 where id = 1");
+  freshBook();
+  EXPECT_EQ(check(NOW, {}, "nobody"), "pista 2 leituras invalidas");
+  EXPECT_EQ(bookEntries(), "");
+  EXPECT_EQ(check(NOW, {}), "pista 2 leituras invalidas");
+  lane2Valid();
+  EXPECT_EQ(check(NOW, {}, "nobody"), "pista 2 leituras invalidas");
+  EXPECT_EQ(bookEntries(), "2025-03-13 ");
+}
+
+// Every mode answers the same with the book and without it, on the project's
+// schema and on tables with only the columns the program uses and no key.
+TEST_F(HealthTest, SameAnswersWithTheBookAndWithoutOnBothSchemas) {
+  const std::string svg = std::string(VKR_TEST_TMP) + "/dia.svg";
+  // What the machine, not the counter, decides: free space, and the table's bytes per row.
+  auto counter = [](std::string s) {
+    s = std::regex_replace(s, std::regex("(Espaco livre|Crescimento de passagens|Dias ate encher)[^\n]*\n"), "");
+    s = std::regex_replace(s, std::regex("'disco_livre'=[0-9.]+%"), "");
+    s = std::regex_replace(s, std::regex("\nvkr_disk_free_ratio [0-9.e-]+"), "");
+    return s;
+  };
+  auto answers = [&](const std::string &livro) {
+    std::vector<std::vector<std::string>> modes = {
+        {},
+        {"--check"},
+        {"--prometheus"},
+        {"--trafego", DAY},
+        {"--trafego", DAY, "--csv"},
+        {"--trafego", DAY, "--svg", svg},
+        {"--audit", DAY}};
+    std::string all;
+    for (auto args : modes) {
+      args.insert(args.end(), {"--livro", livro});
+      if (args[0] != "--trafego" && args[0] != "--audit") args.push_back("--no-service-check");
+      ::Run r = runStatusTool(NOW, args);
+      all += "== " + args[0] + " " + std::to_string(r.status) + "\n" + r.out + r.err;
+      if (args.size() > 2 && args[2] == "--svg") all += readFile(svg);
+    }
+    return counter(all);
+  };
+  std::vector<std::string> results;
+  for (bool minimal : {false, true}) {
+    SetUp();
+    if (minimal)
+      sql("drop table passagens, amostras, FTPfiles;"
+          "create table passagens (NR_PISTA INT, TVEL INT, NR_EIXOS INT, TOCUP INT, "
+          "img_file VARCHAR(1024), DATAHORA DATETIME NOT NULL, consol INT NOT NULL DEFAULT 0, "
+          "KEY consol_datahora (consol, DATAHORA));"
+          "create table amostras (ARQUIVO VARCHAR(64) NOT NULL, DATAHORA DATETIME NOT NULL, "
+          "ENVIADO INT NOT NULL DEFAULT 0);"
+          "create table FTPfiles (name VARCHAR(255) NOT NULL, dthr_create DATETIME NOT NULL, "
+          "dthr_send_ini VARCHAR(32), dthr_send_end VARCHAR(32))");
+    Dia d;
+    // A run of identical readings crossing passages still waiting in the same seconds.
+    d.cada(3, 8, 10, [](P &r) { r.tvel = "100", r.tocup = "150"; });
+    d.grava();
+    sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) values"
+        " (3, 100, 2, 150, '', '2025-03-13 08:13:00', 0), (3, 100, 2, 150, '', '2025-03-13 08:13:00', 0),"
+        " (1, 100, 2, 150, '', '2025-03-14 09:31:00', 0), (2, 100, 2, 150, '', '2025-03-14 10:01:00', 1);"
+        "insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values"
+        " ('250313080000.txt', '2025-03-13 08:00:00', 1), ('250314094500.txt', '2025-03-14 09:45:00', 0);"
+        "insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values"
+        " ('sndpct_250314094500.txt', '2025-03-14 09:45:00', ' ', ' ')");
+    const std::string without = answers(std::string(VKR_TEST_TMP) + "/no-book");
+    freshBook();
+    const std::string filling = answers(BOOK);
+    EXPECT_NE(bookEntries(), "");
+    const std::string reading = answers(BOOK);
+    EXPECT_EQ(filling, without) << (minimal ? "minimal schema" : "project schema");
+    EXPECT_EQ(reading, without) << (minimal ? "minimal schema" : "project schema");
+    EXPECT_EQ(without.find("Unknown column"), std::string::npos) << without;
+    EXPECT_NE(without.find("pista 3 valor constante: 22 passagens seguidas"), std::string::npos)
+        << without;
+    results.push_back(without);
+    if (minimal) {
+      sql("drop table passagens, amostras, FTPfiles");
+      std::string schema = readFile(VKR_SCHEMA_FILE);
+      sql(schema.substr(schema.find("CREATE TABLE IF NOT EXISTS configs")));
+    }
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
+// An interval ends after its last second, for the tool as for the program.
+TEST_F(HealthTest, AnIntervalEndsAfterItsLastSecond) {
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 10:05:00");
+  const struct {
+    const char *at;
+    const char *ended;
+  } cases[] = {{"2025-03-14 10:14:58", "0"}, {"2025-03-14 10:14:59", "0"}, {"2025-03-14 10:15:00", "1"}};
+  for (const auto &c : cases) {
+    ::Run r = runApart(c.at, {"--prometheus"});
+    EXPECT_NE(r.out.find(std::string("\nvkr_ended_intervals_waiting ") + c.ended + "\n"),
+              std::string::npos)
+        << c.at << "\n" << r.out;
+  }
 }

@@ -914,8 +914,8 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
                 "vkr_lane_passages_last_hour{lane=\"1\"} 7\n"
                 "vkr_lane_passages_last_hour{lane=\"2\"} 3\n"
                 "vkr_lane_passages_last_hour{lane=\"3\"} 0\n"
-                "# HELP vkr_lane_health Saude da pista no dia julgado (ontem, ou --dia): 1 no seu "
-                "estado, o primeiro que falha, ou ok\n"
+                "# HELP vkr_lane_health Saude da pista no dia julgado (ontem depois das 00:15, ou "
+                "--dia): 1 no seu estado, o primeiro que falha, ou ok\n"
                 "# TYPE vkr_lane_health gauge\n" +
                 saude({"ok", "leituras invalidas", "ok"}) +
                 "# HELP vkr_future_passages Passagens com data futura, alem do limite a frente do "
@@ -944,38 +944,6 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
   EXPECT_NE(asked.out.find("vkr_problems{severity=\"critical\"} 1\n"), std::string::npos);
 }
 
-TEST_F(PrometheusTest, DayHealthWorkedOutOncePerDay) {
-  const std::string file = PROM_DIR + "vkr.prom";
-  auto health = [&](const char *at, std::vector<std::string> args) {
-    args.push_back("--no-service-check");
-    ::Run r = runStatusTool(at, args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::string m = args[1] == file ? readFile(file) : r.out;
-    const size_t a = m.find("vkr_lane_health{"), b = m.find("# HELP vkr_future_passages");
-    return a == std::string::npos || b == std::string::npos ? m : m.substr(a, b - a);
-  };
-  // Yesterday clean: the first run of the day judges it, and keeps it beside the file.
-  EXPECT_EQ(health(NOW, {"--prometheus", file}), saude({"ok", "ok"}));
-  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\nvkr.prom.day-health\n");
-  // Half of lane 2's passages of yesterday turn out not counted; the day is not judged again...
-  passagens(2, 2, "2025-03-13 12:00:00", 60, 1);
-  addPassagem(2, 0, 2, 150, "", "2025-03-13 13:00:00", 1);
-  addPassagem(2, 0, 2, 150, "", "2025-03-13 13:01:00", 1);
-  EXPECT_EQ(health("2025-03-14 10:21:00", {"--prometheus", file}), saude({"ok", "ok"}));
-  // ...unless asked on standard output (no cache there), with other thresholds, or for another day.
-  EXPECT_EQ(health(NOW, {"--prometheus"}), saude({"ok", "leituras invalidas"}));
-  EXPECT_EQ(health(NOW, {"--prometheus", file, "--invalid-pct", "60"}), saude({"ok", "ok"}));
-  EXPECT_EQ(health(NOW, {"--prometheus", file, "--invalid-pct", "40"}),
-            saude({"ok", "leituras invalidas"}));
-  EXPECT_EQ(health("2025-03-16 10:20:00", {"--prometheus", file}), saude({"ok", "ok"}));
-  // A day is kept only once it has been over for a quarter of an hour.
-  sql("update passagens set DATAHORA = DATAHORA + interval 1 day");
-  EXPECT_EQ(health("2025-03-15 00:10:00", {"--prometheus", file}), saude({"ok", "leituras invalidas"}));
-  sql("update passagens set TVEL = 100");
-  EXPECT_EQ(health("2025-03-15 00:11:00", {"--prometheus", file}), saude({"ok", "ok"}));
-  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\nvkr.prom.day-health\n");
-}
-
 TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {
   const std::string file = PROM_DIR + "vkr.prom";
   const std::vector<std::string> away = {"MYSQL_UNIX_PORT=" + std::string(VKR_TEST_TMP) + "/none.sock"};
@@ -993,6 +961,19 @@ TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {
   EXPECT_EQ(cannot.status, 2);
   EXPECT_EQ(cannot.err.rfind("viduzevazVKR-status: nao foi possivel escrever " + nowhere, 0), 0u)
       << cannot.err;
+
+  // Where node_exporter is absent the minutely run keeps the day book alone,
+  // silently; a failure still says why.
+  const std::string book = std::string(VKR_TEST_TMP) + "/livro-prom/";
+  std::system(("rm -rf '" + book + "' && mkdir -p '" + book + "'").c_str());
+  ::Run kept = runStatusTool(NOW, {"--if-dir-exists", "--livro", book, "--prometheus", nowhere});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out + kept.err, "");
+  EXPECT_EQ(entries(book), "2025-03-13.txt\n");
+  ::Run gone = runStatusTool(NOW, {"--if-dir-exists", "--prometheus", nowhere}, away);
+  EXPECT_EQ(gone.status, 2);
+  EXPECT_EQ(gone.out, "");
+  EXPECT_NE(gone.err.find("Can't connect"), std::string::npos) << gone.err;
 
   ::Run bad = runStatusTool(NOW, {"--prometheus", file, "--lag-critical", "9:1"});
   EXPECT_EQ(bad.status, 2);
@@ -1027,5 +1008,5 @@ TEST_F(PrometheusTest, AReaderNeverSeesAPartialFile) {
   EXPECT_EQ(runs, 40);
   EXPECT_GT(reads.load(), runs);
   EXPECT_EQ(partial.load(), 0) << "of " << reads.load() << " reads, e.g.:\n" << seen;
-  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\nvkr.prom.day-health\n");
+  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\n");
 }

@@ -7,7 +7,8 @@ constexpr int MAX_CATEGORIAS = 10; // vehicle categories
 constexpr int MAX_TIME_CONS = 12;  // interval ends per hour at the shortest period (5 min)
 constexpr int FILTRO_SIZE = 256;   // interval filter text, with its terminator
 
-// One lane row of table faixas; only DISTANCIA (cm) is used.
+// One lane row of table faixas: the program counts with DISTANCIA (cm); the
+// status tool groups lanes into directions by SENTIDO.
 struct Faixa {
   int ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO;
 };

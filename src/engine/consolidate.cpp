@@ -33,8 +33,8 @@ void zeraContagem(SomaPista *somas) {
   std::memset(velocidades, 0, sizeof velocidades);
 }
 
-bool contaPassagem(const char *pistaTxt, const char *tvelTxt, const char *eixosTxt,
-                   const char *tocupTxt, SomaPista *somas, PassagemContada *p) {
+bool classificaPassagem(const char *pistaTxt, const char *tvelTxt, const char *eixosTxt,
+                        const char *tocupTxt, PassagemContada *p) {
   // A NULL lane or time makes the row unusable; a NULL axle count reads as 0.
   if (!pistaTxt || !tvelTxt || !tocupTxt) return false;
   const int pista = atoiDb(pistaTxt);
@@ -43,25 +43,29 @@ bool contaPassagem(const char *pistaTxt, const char *tvelTxt, const char *eixosT
   const int tocup = atoiDb(tocupTxt);
   if (pista < 1 || pista > std::min(nr_pistas, MAX_PISTAS) || tvel < 1 || tocup < 1 || eixos < 0)
     return false;
-  const int i = pista - 1;
 
   // DISTANCIA in cm over TVEL in ms gives m/s.
-  const float v = (static_cast<float>(faixas[i].DISTANCIA) / 100) /
+  const float v = (static_cast<float>(faixas[pista - 1].DISTANCIA) / 100) /
                   (static_cast<float>(tvel) / 1000);
   const float medida = static_cast<float>(v * 3.6);
   const float corrigida = calcFactor(medida);
-  somas[i].somaVel += corrigida;
   // The length comes from the measured speed, not the corrected one.
   const float compr = (static_cast<float>(tocup) / 1000) * v;
-  somas[i].somaCompr += compr;
-
   const int cat = classCat(cutToInt(compr * 100), p_eixos ? eixos : 0);
-  categorias[i][cat - 1] += 1;
-  const int classe = classVel(cutToInt(corrigida));
+  *p = {pista, eixos, cat, classVel(cutToInt(corrigida)), corrigida, compr};
+  return true;
+}
+
+bool contaPassagem(const char *pistaTxt, const char *tvelTxt, const char *eixosTxt,
+                   const char *tocupTxt, SomaPista *somas, PassagemContada *p) {
+  if (!classificaPassagem(pistaTxt, tvelTxt, eixosTxt, tocupTxt, p)) return false;
+  const int i = p->pista - 1;
+  somas[i].somaVel += p->velocidade;
+  somas[i].somaCompr += p->compr;
+  categorias[i][p->cat - 1] += 1;
   // Class 0 (no usable speed) has no column: counted in the lane, not by class.
-  if (classe >= 1) velocidades[i][classe - 1] += 1;
+  if (p->classe >= 1) velocidades[i][p->classe - 1] += 1;
   somas[i].cont += 1;
-  *p = {pista, eixos, cat, classe, corrigida, compr};
   return true;
 }
 
@@ -74,14 +78,22 @@ void condicaoContada(char *out, size_t size) {
                 std::min(nr_pistas, MAX_PISTAS));
 }
 
+MediasPista mediasDe(const SomaPista &a) {
+  MediasPista m;
+  m.velocMedia = (a.cont && a.somaVel != 0.0f) ? cutToInt(a.somaVel / a.cont) : 0;
+  m.comprMedio = (a.cont && a.somaCompr != 0.0f) ? cutToInt(a.somaCompr / a.cont) : 0;
+  m.gapMedio = (a.cont && TimeAmostra > 0) ? a.cont / TimeAmostra : 0;
+  return m;
+}
+
 int mediasPistas(const SomaPista *somas) {
   int total = 0;
   for (int i = 0; i < std::min(nr_pistas, MAX_PISTAS); ++i) {
-    const SomaPista &a = somas[i];
-    total += a.cont;
-    velocMedia[i] = (a.cont && a.somaVel != 0.0f) ? cutToInt(a.somaVel / a.cont) : 0;
-    comprMedio[i] = (a.cont && a.somaCompr != 0.0f) ? cutToInt(a.somaCompr / a.cont) : 0;
-    gapMedio[i] = (a.cont && TimeAmostra > 0) ? a.cont / TimeAmostra : 0;
+    const MediasPista m = mediasDe(somas[i]);
+    total += somas[i].cont;
+    velocMedia[i] = m.velocMedia;
+    comprMedio[i] = m.comprMedio;
+    gapMedio[i] = m.gapMedio;
   }
   return total;
 }

@@ -33,11 +33,15 @@ struct PassagemContada {
   float compr;      // m
 };
 
+// Classifies one passage from its column texts (lane, TVEL, NR_EIXOS, TOCUP;
+// NULL allowed) into *p, writing nothing else. Returns false for a row the
+// consolidation does not count.
+bool classificaPassagem(const char *pista, const char *tvel, const char *eixos, const char *tocup,
+                        PassagemContada *p);
 // Clears categorias, velocidades and the sums of all lanes (somas: MAX_PISTAS entries).
 void zeraContagem(SomaPista *somas);
-// Classifies one passage from its column texts (lane, TVEL, NR_EIXOS, TOCUP;
-// NULL allowed) and counts it into categorias, velocidades and somas. Returns
-// false, with nothing counted, for a row the consolidation does not count.
+// classificaPassagem, then counts the passage into categorias, velocidades and
+// somas; false, with nothing counted, for a row the consolidation does not count.
 bool contaPassagem(const char *pista, const char *tvel, const char *eixos, const char *tocup,
                    SomaPista *somas, PassagemContada *p);
 // Size of the condicaoContada text, with its terminator.
@@ -45,6 +49,12 @@ constexpr size_t CONDICAO_SIZE = 128;
 // The SQL condition that selects exactly the passages contaPassagem counts
 // with the current nr_pistas, for counts grouped by the server.
 void condicaoContada(char *out, size_t size);
+// The record's means of one lane's sums: km/h and m cut to whole numbers, and
+// passages per minute of the period.
+struct MediasPista {
+  int velocMedia, comprMedio, gapMedio;
+};
+MediasPista mediasDe(const SomaPista &a);
 // Means of lanes 1 to nr_pistas into velocMedia, comprMedio and gapMedio;
 // returns the passages counted over those lanes.
 int mediasPistas(const SomaPista *somas);

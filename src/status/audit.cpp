@@ -4,7 +4,9 @@
 #include "clock/clock.h"
 #include "engine/engine.h"
 #include "record/record.h"
-#include "status/status_internal.h"
+#include "status/dates.h"
+#include "status/modes.h"
+#include "status/query.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,7 +18,6 @@ namespace {
 struct Recontagem {
   std::string registro;
   int contadas = 0; // valid passages counted
-  long linhas = 0;  // consolidated rows read
   bool comRegistro = false;
 };
 
@@ -97,35 +98,26 @@ bool leArquivo(const std::string &path, std::string &conteudo) {
 
 } // namespace
 
-bool diaValido(const char *dia) {
-  int a, m, d;
-  char resto;
-  if (std::strlen(dia) != 10 || std::sscanf(dia, "%4d-%2d-%2d%c", &a, &m, &d, &resto) != 3)
-    return false;
-  const time_t t = horaDe(std::string(dia) + " 12:00:00");
-  return t >= 0 && textoHora(t).compare(0, 10, dia) == 0;
-}
-
 int auditoria(const char *dia) {
   if (!diaValido(dia)) {
     std::printf("Auditoria impossivel: data invalida '%s' (use AAAA-MM-DD)\n", dia);
-    return 2;
+    return STATUS_IMPOSSIVEL;
   }
-  Fatos f{};
-  leConfiguracao(f);
-  if (configuracaoRecusada(f)) {
-    for (const Problema &p : problemas(f, Limites{}))
-      if (p.gravidade == CRITICO && p.secao == S_CONFIG) {
+  LeituraConfig config{};
+  leConfiguracao(config);
+  if (configuracaoRecusada(config)) {
+    for (const ProblemaConfig &p : problemasConfig(config))
+      if (p.efeito != EFEITO_SEGUE) {
         std::printf("Auditoria impossivel: configuracao: %s\n", p.texto.c_str());
         break;
       }
-    return 2;
+    return STATUS_IMPOSSIVEL;
   }
 
   char stmt[512];
   std::snprintf(stmt, sizeof stmt,
                 "select ARQUIVO, DATAHORA from amostras where DATAHORA>='%s 00:00:00' and "
-                "DATAHORA<='%s 23:59:59' order by DATAHORA, id",
+                "DATAHORA<='%s 23:59:59' order by DATAHORA",
                 dia, dia);
   std::vector<Registro> registros;
   consulta(stmt, [&](MYSQL_ROW r) {
@@ -155,7 +147,6 @@ int auditoria(const char *dia) {
       zeraContagem(somas);
       atual = &intervalos[inicio];
     }
-    ++atual->linhas;
     PassagemContada p;
     contaPassagem(r[0], r[1], r[2], r[3], somas, &p);
   });

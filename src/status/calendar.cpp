@@ -1,131 +1,113 @@
 // The picture's calendar: a state for each of the 31 days up to the one shown,
-// from grouped counts only, so that a month costs no more than a few
-// aggregates and never 31 reads of whole days.
-#include "engine/engine.h"
-#include "status/status_internal.h"
+// every day judged by all the rules of the day health on its summary from the
+// day book, and its intervals with passages checked against the records.
+#include "status/book.h"
+#include "status/dates.h"
+#include "status/day.h"
+#include "status/query.h"
 #include "status/traffic.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
 
 const int DIAS = 31;
-const int SEMANAS = 4;                 // the weeks before that the volume rule compares
-const int ANTES = 7 * SEMANAS;         // days read before the calendar's first one
+const int ANTES = 7 * SEMANAS_VOLUME; // days before the calendar's first one, for the volume rule
 const int TOTAL_DIAS = DIAS + ANTES;
 
 std::string col(MYSQL_ROW r, int i) { return r[i] ? r[i] : ""; }
 
+// AAAAMMDDHH * 100 + interval of the hour: one sample interval of the calendar.
+long long chaveIntervalo(long long diaHora, int k) { return diaHora * 100 + k; }
+
+long long numeroDoDia(const std::string &dia) {
+  return std::atoll((dia.substr(0, 4) + dia.substr(5, 2) + dia.substr(8, 2)).c_str());
+}
+
+// The intervals of the calendar's days that a statement lists as (DATAHORA
+// div 10000, interval of the hour).
+std::set<long long> intervalos(const std::string &stmt) {
+  std::set<long long> v;
+  consulta(stmt.c_str(), [&](MYSQL_ROW r) {
+    v.insert(chaveIntervalo(std::atoll(col(r, 0).c_str()), std::atoi(col(r, 1).c_str())));
+  });
+  return v;
+}
+
 } // namespace
 
-void leCalendario(DiaTrafego &d, const Limites &lim, SaudeDia &saude) {
-  // Day texts, oldest first; the last is the day shown. Noon keeps a date
-  // whole across a change of summer time.
-  const time_t meioDia = horaDe(d.dia + " 12:00:00");
+void leCalendario(DiaTrafego &d, FonteDias &fonte, const ResumoDia &mostrado) {
+  // Day texts, oldest first; the last is the day shown.
   std::vector<std::string> dias(TOTAL_DIAS);
-  std::map<long long, int> indice; // AAAAMMDD -> position
-  for (int i = 0; i < TOTAL_DIAS; ++i) {
-    dias[i] = textoHora(meioDia - static_cast<time_t>(TOTAL_DIAS - 1 - i) * 86400).substr(0, 10);
-    indice[std::atoll((dias[i].substr(0, 4) + dias[i].substr(5, 2) + dias[i].substr(8, 2)).c_str())] = i;
+  for (int i = 0; i < TOTAL_DIAS; ++i) dias[i] = diaDeslocado(d.dia, i - (TOTAL_DIAS - 1));
+
+  // The weeks before the calendar: their totals only.
+  const std::vector<std::string> antes(dias.begin(), dias.begin() + ANTES);
+  const std::map<std::string, TotaisDia> totaisAntes = totaisDosDias(fonte, antes);
+  std::vector<ResumoDia> resumos(DIAS);
+  std::vector<TotaisDia> totais(TOTAL_DIAS);
+  for (int i = 0; i < ANTES; ++i) totais[i] = totaisAntes.at(dias[i]);
+  for (int i = ANTES; i < TOTAL_DIAS; ++i) {
+    ResumoDia &r = resumos[i - ANTES];
+    if (i == TOTAL_DIAS - 1) r = mostrado;
+    else resumoDoDia(fonte, dias[i], &r);
+    totais[i] = totaisDe(r);
   }
-  char contada[CONDICAO_SIZE];
-  condicaoContada(contada, sizeof contada);
-  const std::string ate = " 00:00:00' and '" + d.dia + " 23:59:59'";
-  // The days read are a small part of a table that keeps every passage, but
-  // the server's estimates make it scan the whole table, or walk the whole
-  // index under consol = 1: the (consol, DATAHORA) index is named to it.
-  const std::string passagens = passagensComIndice(indiceConsolDatahora());
-  // Numbers group faster than texts: DATAHORA div 10000 is AAAAMMDDHH. No
-  // order: the rows are placed by their keys.
+
+  // An interval of the book's passages is without record when amostras has no
+  // row for it and no passage of it still waits: the rows read are the
+  // calendar's records and its waiting passages, never its consolidated ones.
   const std::string T = std::to_string(d.T);
-  auto dia = [&](MYSQL_ROW r, int *hora) {
-    const long long dh = std::atoll(col(r, 0).c_str());
-    auto it = indice.find(dh / 100);
-    *hora = static_cast<int>(dh % 100);
-    return it == indice.end() || *hora > 23 ? -1 : it->second;
-  };
-
-  // One grouped count: counted passages per day, hour and lane, and, as bits
-  // of the hour, the sample intervals that hold consolidated ones (the
-  // intervals that must have a record).
-  std::vector<ContagemHoraria> horas(TOTAL_DIAS); // zeroed
-  std::vector<long long> volume(TOTAL_DIAS, 0);
-  std::vector<std::vector<long long>> porPista(TOTAL_DIAS, std::vector<long long>(MAX_PISTAS, 0));
-  std::vector<std::vector<unsigned long long>> publicados(TOTAL_DIAS,
-                                                          std::vector<unsigned long long>(24, 0));
-  consulta(("select DATAHORA div 10000, NR_PISTA, count(*), bit_or(if(consol = 1, 1 << "
-            "(minute(DATAHORA) div " + T + "), 0)) from " + passagens +
-            " where consol in (0, 1) and DATAHORA between '" + dias[0] + ate + " and " + contada +
-            " group by 1, 2 order by null")
-               .c_str(),
-           [&](MYSQL_ROW r) {
-             int h;
-             const int i = dia(r, &h), p = std::atoi(col(r, 1).c_str());
-             if (i < 0 || p < 1 || p > d.pistas) return;
-             const long long n = std::atoll(col(r, 2).c_str());
-             horas[i].hora[p - 1][h] += n;
-             porPista[i][p - 1] += n;
-             volume[i] += n;
-             publicados[i][h] |= std::strtoull(col(r, 3).c_str(), nullptr, 10);
-           });
-
-  // Against the records of amostras, grouped the same way.
-  consulta(("select DATAHORA div 10000, minute(DATAHORA) div " + T +
-            " from amostras where DATAHORA between '" + dias[ANTES] + ate +
-            " group by 1, 2 order by null")
-               .c_str(),
-           [&](MYSQL_ROW r) {
-             int h;
-             const int i = dia(r, &h), k = std::atoi(col(r, 1).c_str());
-             if (i >= 0 && k >= 0 && k < 60 / d.T) publicados[i][h] &= ~(1ULL << k);
-           });
-  std::vector<std::vector<std::string>> semRegistro(TOTAL_DIAS);
-  for (int i = ANTES; i < TOTAL_DIAS; ++i)
-    for (int h = 0; h < 24; ++h)
-      for (int k = 0; k < 60 / d.T; ++k)
-        if (publicados[i][h] >> k & 1) semRegistro[i].push_back(horaDoIntervalo(h * 60 / d.T + k, d.T));
+  const std::string periodo = " between '" + dias[ANTES] + " 00:00:00' and '" + d.dia + " 23:59:59'";
+  const std::set<long long> comRegistro = intervalos(
+      "select DATAHORA div 10000, minute(DATAHORA) div " + T + " from amostras where DATAHORA" +
+      periodo + " group by 1, 2");
+  const std::set<long long> esperando = intervalos(
+      "select DATAHORA div 10000, minute(DATAHORA) div " + T + " from " +
+      passagensComIndice(fonte.indice) + " where consol = 0 and DATAHORA" + periodo +
+      " group by 1, 2");
 
   d.calendario.clear();
+  const int porHora = 60 / d.T;
   for (int i = ANTES; i < TOTAL_DIAS; ++i) {
-    ContagemHoraria &c = horas[i];
-    for (int w = 0; w < SEMANAS; ++w)
-      for (int p = 0; p < MAX_PISTAS; ++p) c.semanas[w][p] = porPista[i - 7 * (w + 1)][p];
+    SaudeDia s{};
+    s.resumo = resumos[i - ANTES];
+    for (int w = 0; w < SEMANAS_VOLUME; ++w)
+      for (int p = 0; p < MAX_PISTAS; ++p) s.semanas[w][p] = totais[i - 7 * (w + 1)].contadas[p];
+    s.inteiro = fonte.agora >= fimDoDia(dias[i]);
+    julgaDia(s, d.pistas, *fonte.lim);
+
     DiaCalendario dc;
     dc.dia = dias[i];
-    const time_t t = horaDe(dias[i] + " 12:00:00");
-    struct tm tm;
-    localtime_r(&t, &tm);
-    dc.semana = tm.tm_wday;
-    dc.volume = volume[i];
-    // The day shown: every rule. The others: the rules that hourly counts
-    // decide, in the order of the day health.
-    const bool mostrado = i == TOTAL_DIAS - 1;
-    if (mostrado) std::memcpy(saude.contagem.semanas, c.semanas, sizeof c.semanas);
+    dc.semana = diaDaSemana(dias[i]);
+    dc.volume = 0;
+    for (int p = 0; p < d.pistas; ++p) dc.volume += totais[i].contadas[p];
+    std::vector<std::string> semRegistro;
+    for (int k = 0; k < 24 * porHora; ++k) {
+      long long n = 0;
+      for (int p = 0; p < d.pistas; ++p) n += s.resumo.pista[p].intervalo[k];
+      const long long c = chaveIntervalo(numeroDoDia(dias[i]) * 100 + k / porHora, k % porHora);
+      if (n > 0 && !comRegistro.count(c) && !esperando.count(c))
+        semRegistro.push_back(horaDoIntervalo(k, d.T));
+    }
     std::string falhas;
-    for (int p = 1; p <= d.pistas && volume[i] > 0; ++p) {
-      std::string figuras;
-      int estado = EST_OK;
-      if (mostrado) estado = estadoPista(saude, p, lim, &figuras);
-      else if (falhaParada(c, p, lim, &figuras)) estado = EST_PARADA;
-      else if (falhaNoite(c, p, lim, &figuras)) estado = EST_NOITE;
-      else if (falhaVolume(c, p, lim, &figuras)) estado = EST_VOLUME;
-      if (estado != EST_OK)
+    for (int p = 1; p <= d.pistas && dc.volume > 0; ++p)
+      if (s.estado[p - 1] != EST_OK)
         falhas += std::string(falhas.empty() ? "" : "; ") + "pista " + std::to_string(p) + " " +
-                  NOME_ESTADO[estado] + ": " + figuras;
-    }
+                  NOME_ESTADO[s.estado[p - 1]] + ": " + s.figuras[p - 1];
     std::string registros;
-    if (!semRegistro[i].empty()) {
-      registros = std::to_string(semRegistro[i].size()) + " intervalos com passagens sem registro (" +
-                  semRegistro[i][0] + (semRegistro[i].size() > 1 ? ", ..." : "") + ")";
-    }
-    if (volume[i] == 0) dc.estado = DIA_SEM_PASSAGENS;
+    if (!semRegistro.empty())
+      registros = std::to_string(semRegistro.size()) + " intervalos com passagens sem registro (" +
+                  semRegistro[0] + (semRegistro.size() > 1 ? ", ..." : "") + ")";
+    if (dc.volume == 0) dc.estado = DIA_SEM_PASSAGENS;
     else if (!registros.empty()) dc.estado = DIA_SEM_REGISTRO;
     else if (!falhas.empty()) dc.estado = DIA_FALHA;
     else dc.estado = DIA_OK;
     dc.detalhe = registros + (registros.empty() || falhas.empty() ? "" : "; ") + falhas;
     d.calendario.push_back(dc);
+    if (i == TOTAL_DIAS - 1) d.saude = s;
   }
 }

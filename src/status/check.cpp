@@ -1,5 +1,5 @@
 // The one-line check for a monitoring server (Nagios, Icinga, Naemon, Zabbix).
-#include "status/status_internal.h"
+#include "status/modes.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,10 @@
 // The facts of the report and the check, read with the program's own readers
-// and a few selects that stay on the consol_datahora index.
+// and statements whose conditions an index can serve, so that their cost does
+// not grow with the history.
 #include "clock/clock.h"
-#include "status/status_internal.h"
+#include "status/dates.h"
+#include "status/facts.h"
+#include "status/query.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,14 +55,22 @@ void lePendencias(Fatos &f) {
              f.maisAntiga = col(r, 1);
              f.maisRecente = col(r, 2);
            });
-  // An interval counts as ended from its last second on, as for the program:
-  // passages before the start of the interval holding the next second.
-  char limite[32] = "", fim[TS_SIZE];
+  // The passages of ended intervals: those before the first interval the
+  // program's own rule does not call ended, the one holding the clock's second
+  // unless that second is past its end.
+  char limite[32] = "";
   const bool ladrilha = periodoSuportado(TimeAmostra);
-  if (ladrilha)
-    getTimeOldCons(TimeAmostra, textoHora(f.agoraT + 1).c_str(), limite, fim);
-  else
+  if (ladrilha) {
+    char inicio[TS_SIZE], fim[TS_SIZE];
+    getTimeOldCons(TimeAmostra, f.agora, inicio, fim);
+    int agora[6], ate[6];
+    camposDaHora(f.agora, agora);
+    camposDaHora(fim, ate);
+    std::snprintf(limite, sizeof limite, "%s",
+                  passouDoFim(agora, ate) ? textoHora(horaDe(fim) + 1).c_str() : inicio);
+  } else {
     std::snprintf(limite, sizeof limite, "%s", f.agora);
+  }
   char stmt[512];
   std::snprintf(stmt, sizeof stmt,
                 "select count(distinct date_format(DATAHORA, '%%Y%%m%%d%%H'), minute(DATAHORA) "
@@ -91,7 +102,7 @@ long long idadeNaFila(const Fatos &f, const std::string &path, const std::string
 }
 
 void leRegistros(Fatos &f) {
-  consulta("select ARQUIVO, DATAHORA, ENVIADO from amostras order by id desc limit 5",
+  consulta("select ARQUIVO, DATAHORA, ENVIADO from amostras order by DATAHORA desc limit 5",
            [&](MYSQL_ROW r) { f.ultimos.push_back({col(r, 0), col(r, 1), (int)num(r, 2)}); });
   consulta("select max(DATAHORA) from amostras",
            [&](MYSQL_ROW r) { f.ultimoIntervalo = col(r, 0); });
@@ -107,8 +118,10 @@ void leRegistros(Fatos &f) {
 
 void leListas(Fatos &f) {
   // The FTP sender fills dthr_send_end once the copy has left; the program
-  // queues it as a single blank.
-  consulta("select name, dthr_create from FTPfiles where trim(coalesce(dthr_send_end, ''))=''",
+  // queues it as a single blank. Compared as written, a blank and an empty
+  // text are equal, and an index on the column serves both conditions.
+  consulta("select name, dthr_create from FTPfiles where dthr_send_end is null or "
+           "dthr_send_end = ''",
            [&](MYSQL_ROW r) {
              const std::string nome = col(r, 0);
              const long long idade = idadeNaFila(f, FTP_DIR + nome, col(r, 1));
@@ -124,19 +137,20 @@ void leListas(Fatos &f) {
            });
 }
 
-void lePistas(Fatos &f, const Limites &lim) {
+// The lanes' counts over the last hour and the silence window, and over 24 h
+// only when asked: the monitoring runs need no more of the table.
+void lePistas(Fatos &f, const Limites &lim, bool dia24h) {
   const std::string h1 = textoHora(f.agoraT - 3600);
   const std::string hs = textoHora(f.agoraT - 60LL * lim.silencioMin);
   const std::string h24 = textoHora(f.agoraT - 86400);
-  // The silence window may be set longer than a day.
-  const std::string desde = std::min(h24, hs);
+  const std::string desde = std::min(dia24h ? h24 : h1, std::min(h1, hs));
   char stmt[512];
   std::snprintf(stmt, sizeof stmt,
                 "select NR_PISTA, sum(DATAHORA>='%s'), sum(DATAHORA>='%s'), "
                 "sum(DATAHORA>='%s') from passagens where consol in (0, 1) and DATAHORA>='%s' "
                 "and DATAHORA<='%s' group by NR_PISTA",
-                h1.c_str(), hs.c_str(), h24.c_str(), desde.c_str(),
-                f.agora);
+                h1.c_str(), hs.c_str(), h24.c_str(), desde.c_str(), f.agora);
+  f.leu24h = dia24h;
   consulta(stmt, [&](MYSQL_ROW r) {
     const long long pista = num(r, 0);
     if (pista < 1 || pista > MAX_PISTAS) return;
@@ -183,7 +197,7 @@ void leDisco(Fatos &f) {
 
 } // namespace
 
-void leFatos(Fatos &f, const Limites &lim, bool arquivos, bool saude) {
+void leFatos(Fatos &f, const Limites &lim, const Leitura &o) {
   getRelOlimex(f.agora);
   f.agoraT = horaDe(f.agora);
   f.consLegivel = legivel(CONS_DIR);
@@ -192,8 +206,8 @@ void leFatos(Fatos &f, const Limites &lim, bool arquivos, bool saude) {
   lePendencias(f);
   leRegistros(f);
   leListas(f);
-  lePistas(f, lim);
-  if (arquivos) leArquivos(f);
+  lePistas(f, lim, o.dia24h);
+  if (o.arquivos) leArquivos(f);
   leDisco(f);
-  if (saude) leSaude(f, lim);
+  leSaude(f, lim, o.novosDias);
 }

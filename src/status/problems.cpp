@@ -1,6 +1,6 @@
 // What the facts mean: every problem, with its severity, for the report and the check.
-#include "clock/clock.h"
-#include "status/status_internal.h"
+#include "status/dates.h"
+#include "status/facts.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,8 @@
 // The facts in the Prometheus text format, for node_exporter's textfile
 // collector: the file is replaced whole, so a scrape never reads half of it.
-#include "status/status_internal.h"
+#include "status/dates.h"
+#include "status/modes.h"
+#include "record/record.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,12 +28,12 @@ int publica(const std::string &texto) {
     const bool ok = std::fwrite(texto.data(), 1, texto.size(), stdout) == texto.size() &&
                     std::fflush(stdout) == 0;
     if (!ok) falha(std::string("saida padrao: ") + std::strerror(errno));
-    return ok ? 0 : 2;
+    return ok ? 0 : STATUS_IMPOSSIVEL;
   }
   std::string erro;
   if (concluiInteiro(g_novo, texto, &erro)) return 0;
   falha(erro);
-  return 2;
+  return STATUS_IMPOSSIVEL;
 }
 
 struct Texto {
@@ -50,82 +52,6 @@ struct Texto {
     amostra(nome, "", v);
   }
 };
-
-// The day health changes once a day: it is worked out on the first run that
-// judges a day and kept beside the metrics file, keyed by the day, the
-// configuration the program counts with and the thresholds it was judged by.
-// With it comes the last 7 days' passage count, the database's growth rate.
-const char *const CACHE_CABECALHO = "viduzevazVKR-status: saude dos detectores, versao 1";
-const char *const CACHE_SUFIXO = ".day-health";
-
-std::string chaveSaude(const Fatos &f, const Limites &lim) {
-  std::string k = diaDaSaude(f);
-  char b[256];
-  std::snprintf(b, sizeof b, " pistas %d periodo %d eixos %d fatores %d %d %d %d %d %d %d",
-                nr_pistas, TimeAmostra, p_eixos, fator_me40, fator_40_60, fator_60_80,
-                fator_80_100, fator_100_120, fator_120_140, fator_ma140);
-  k += b;
-  for (int p = 0; p < nr_pistas; ++p) k += " d" + std::to_string(faixas[p].DISTANCIA);
-  for (int c = 0; c < MAX_CATEGORIAS; ++c) {
-    std::snprintf(b, sizeof b, " c%d:%d:%d", categoria[c].compr_min, categoria[c].compr_max,
-                  categoria[c].eixos);
-    k += b;
-  }
-  std::snprintf(b, sizeof b, " limites %d %d %d %s %d %d %s %d %s %d", lim.paradaHoras,
-                lim.paradaOutras, lim.sequenciaConstante, textoLimiar(lim.foraFaixaPct).c_str(),
-                lim.velocidadeMax, lim.comprimentoMax, textoLimiar(lim.invalidasPct).c_str(),
-                lim.noiteMin, textoLimiar(lim.volumePct).c_str(), lim.volumeSemanas);
-  return k + b;
-}
-
-bool leCache(const std::string &caminho, const std::string &chave, Fatos &f) {
-  FILE *c = std::fopen(caminho.c_str(), "r");
-  if (!c) return false;
-  std::vector<std::string> linhas;
-  char b[1024];
-  while (std::fgets(b, sizeof b, c)) linhas.push_back(std::string(b, std::strcspn(b, "\n")));
-  std::fclose(c);
-  if (linhas.size() != 3 + static_cast<size_t>(nr_pistas) || linhas[0] != CACHE_CABECALHO ||
-      linhas[1] != "chave " + chave)
-    return false;
-  long long semana;
-  if (std::sscanf(linhas[2].c_str(), "semana %lld", &semana) != 1) return false;
-  SaudeDia s{};
-  s.dia = diaDaSaude(f);
-  for (int p = 1; p <= nr_pistas; ++p) {
-    int pista, estado, n = 0;
-    if (std::sscanf(linhas[2 + p].c_str(), "pista %d %d %n", &pista, &estado, &n) != 2 || n == 0 ||
-        pista != p || estado < 0 || estado >= N_ESTADOS)
-      return false;
-    s.estado[p - 1] = static_cast<EstadoPista>(estado);
-    s.figuras[p - 1] = linhas[2 + p].substr(static_cast<size_t>(n));
-  }
-  f.saude = s;
-  f.placa.passagens7d = semana;
-  return true;
-}
-
-// The day health and the board checks, the day's part from the cache when it holds.
-void leSaudeDoDia(Fatos &f, const Limites &lim) {
-  const std::string chave = chaveSaude(f, lim);
-  const std::string cache = g_destino.empty() ? "" : g_destino + CACHE_SUFIXO;
-  if (!cache.empty() && leCache(cache, chave, f)) {
-    lePlaca(f, lim, false);
-    return;
-  }
-  leSaude(f, lim);
-  // A day is kept once it ended a quarter of an hour ago: its last passages
-  // have then reached the database.
-  const time_t fim = horaDe(f.saude.dia + " 23:59:59");
-  if (cache.empty() || fim < 0 || f.agoraT < fim + 1 + 15 * 60) return;
-  std::string t = std::string(CACHE_CABECALHO) + "\nchave " + chave + "\nsemana " +
-                  std::to_string(f.placa.passagens7d) + "\n";
-  for (int p = 1; p <= nr_pistas; ++p)
-    t += "pista " + std::to_string(p) + " " + std::to_string(f.saude.estado[p - 1]) + " " +
-         f.saude.figuras[p - 1] + "\n";
-  std::string erro;
-  if (!gravaInteiro(cache, t, &erro)) falha(erro);
-}
 
 void up(Texto &t, int v) {
   t.gauge("vkr_up",
@@ -154,7 +80,6 @@ int prometheusSemBanco() {
 }
 
 int prometheus(Fatos &f, const Limites &lim) {
-  leSaudeDoDia(f, lim);
   Texto t;
   up(t, 1);
   const std::vector<Problema> v = problemas(f, lim);
@@ -214,8 +139,8 @@ int prometheus(Fatos &f, const Limites &lim) {
               static_cast<double>(f.pista1h[p - 1]));
 
   t.metrica("vkr_lane_health", "gauge",
-            "Saude da pista no dia julgado (ontem, ou --dia): 1 no seu estado, o primeiro que "
-            "falha, ou ok");
+            "Saude da pista no dia julgado (ontem depois das 00:15, ou --dia): 1 no seu "
+            "estado, o primeiro que falha, ou ok");
   for (int p = 1; p <= nr_pistas; ++p)
     for (int e = 0; e < N_ESTADOS; ++e)
       t.amostra("vkr_lane_health",

@@ -1,5 +1,6 @@
 // The report for a technician: one fact a line, each problem on its own line.
-#include "status/status_internal.h"
+#include "status/dates.h"
+#include "status/modes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -128,7 +129,7 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
   for (int p = 1; p <= nr_pistas; ++p) {
     char r[16];
     std::snprintf(r, sizeof r, "Pista %d", p);
-    linha(r, n(f.pista1h[p - 1]) + " / " + n(f.pista24h[p - 1]));
+    linha(r, n(f.pista1h[p - 1]) + " / " + (f.leu24h ? n(f.pista24h[p - 1]) : "-"));
   }
   problemasDa(v, S_PISTAS);
   secaoSaude(f, v, S_SAUDE);

@@ -2,7 +2,7 @@
 // program's process from other users (ProtectProc=invisible), so /proc proves
 // nothing there. Without systemd, or with the program not installed as a unit,
 // a process of the program installed beside this tool.
-#include "status/status_internal.h"
+#include "status/facts.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,28 +1,32 @@
 // Options, modes and exit statuses of the status tool.
 #include "status/status.h"
-#include "status/status_internal.h"
+
+#include "db/db.h"
+#include "status/book.h"
+#include "status/dates.h"
+#include "status/modes.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 enum Modo { RELATORIO, VERIFICACAO, AUDITORIA, TRAFEGO, PROMETHEUS };
 Modo g_modo = RELATORIO;
+// --prometheus ARQUIVO --if-dir-exists without the file's directory: the run
+// only keeps the day book, and writes no metrics anywhere.
+bool g_semMetricas = false;
 
-// Exit statuses: the check follows the monitoring-plugin convention, the
-// audit says 2 when it could not run.
+// The monitoring-plugin convention's UNKNOWN: the check's answer to a bad option.
 const int VERIF_DESCONHECIDO = 3;
-const int AUDIT_IMPOSSIVEL = 2;
-const int TRAFEGO_IMPOSSIVEL = 2;
-const int PROMETHEUS_IMPOSSIVEL = 2;
 
-// A database failure: the server's message is already on stderr; the check
-// and the audit end with their own status instead of the program's 1.
+// A database failure: the server's message is already on stderr; each mode
+// ends with its own status instead of the program's 1.
 void falhaBanco(const char *mensagem) {
   switch (g_modo) {
   case VERIFICACAO:
@@ -40,10 +44,11 @@ void falhaBanco(const char *mensagem) {
     std::printf("\nCRITICO: banco de dados: %s\n", mensagem ? mensagem : "falha");
     break;
   case PROMETHEUS:
-    std::exit(prometheusSemBanco());
+    if (!g_semMetricas) std::exit(prometheusSemBanco());
+    break;
   }
   std::fflush(stdout);
-  std::exit(2);
+  std::exit(STATUS_IMPOSSIVEL);
 }
 
 void ajuda() {
@@ -82,6 +87,10 @@ void ajuda() {
       "Opcoes:\n"
       "  --no-service-check    nao verifica se o viduzevazVKR esta rodando (a verificacao\n"
       "                        roda em outra maquina); sem ela, um programa parado e CRITICAL\n"
+      "  --livro DIR           o livro dos dias (resumo de cada dia encerrado, feito uma vez)\n"
+      "                        em DIR (padrao %s); sem permissao de escrita, so le\n"
+      "  --if-dir-exists       com --prometheus ARQUIVO: sem o diretorio de ARQUIVO, so\n"
+      "                        atualiza o livro e sai com 0\n"
       "\n"
       "Limites (relatorio, --check e --prometheus). Cada um aceita um numero ou uma faixa\n"
       "[@]inicio:fim como nos plugins de monitoracao: 10 alerta fora de 0..10, 10: abaixo\n"
@@ -94,14 +103,14 @@ void ajuda() {
       "  --silent-minutes MIN  pista sem passagens ha MIN... (padrao %d)\n"
       "  --silent-others N     ...enquanto as outras contaram N ou mais (padrao %d)\n"
       "\n",
-      textoLimiar(d.atrasoCritico).c_str(), textoLimiar(d.registroAviso).c_str(),
+      VKR_BOOK_DIR, textoLimiar(d.atrasoCritico).c_str(), textoLimiar(d.registroAviso).c_str(),
       textoLimiar(d.listaAviso).c_str(), textoLimiar(d.discoAviso).c_str(), d.silencioMin,
       d.silencioOutras);
   std::printf(
       "\n"
       "Saude dos detectores (relatorio, --check, --prometheus e o calendario de --trafego\n"
       "--svg), o primeiro estado que falha por pista:\n"
-      "  --dia AAAA-MM-DD      o dia julgado (padrao: ontem)\n"
+      "  --dia AAAA-MM-DD      o dia julgado (padrao: ontem, ou anteontem ate 00:15)\n"
       "  parada                --zero-hours N horas inteiras seguidas entre 05:00 e 22:00\n"
       "                        sem passagens (padrao %d) enquanto as outras pistas contaram\n"
       "                        --zero-others N ou mais em cada hora (padrao %d)\n"
@@ -127,7 +136,7 @@ void ajuda() {
       "                        faixas)\n"
       "\n"
       "Diretorios: %s (registros), %s (listas de imagens).\n",
-      d.paradaHoras, d.paradaOutras, d.sequenciaConstante, textoLimiar(d.foraFaixaPct).c_str(),
+      d.paradaHoras, d.paradaOutras, d.sequenciaConstante, textoLimiar(d.implausivelPct).c_str(),
       d.velocidadeMax, d.comprimentoMax, textoLimiar(d.invalidasPct).c_str(), d.noiteMin,
       textoLimiar(d.volumePct).c_str(), d.volumeSemanas, d.futuroMin,
       textoLimiar(d.discoDias).c_str(), VKR_CONS_DIR, VKR_FTP_DIR);
@@ -142,88 +151,82 @@ bool inteiro(const char *s, int &v) {
   return true;
 }
 
-} // namespace
-
-std::string textoHora(time_t t) {
-  struct tm tm;
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
-
-time_t horaDe(const std::string &texto) {
-  struct tm tm = {};
-  const char *fim = strptime(texto.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
-  if (!fim || *fim) return -1;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
-}
-
-std::string duracao(long long s) {
-  char buf[48];
-  if (s < 0) s = 0;
-  if (s < 60)
-    std::snprintf(buf, sizeof buf, "%lld s", s);
-  else if (s < 3600)
-    std::snprintf(buf, sizeof buf, "%lld min", s / 60);
-  else if (s < 86400)
-    std::snprintf(buf, sizeof buf, "%lld h %02lld min", s / 3600, s % 3600 / 60);
-  else
-    std::snprintf(buf, sizeof buf, "%lld d %02lld h", s / 86400, s % 86400 / 3600);
-  return buf;
-}
-
-int runStatus(int argc, char **argv) {
+// What the command line asks for.
+struct Pedido {
   Limites lim;
-  const char *dia = nullptr;
-  const char *svg = nullptr; // the picture's file
-  bool csv = false;
-  const char *diaSaude = nullptr; // the day health's day; yesterday when not given
   int modos = 0;
+  const char *dia = nullptr;      // --audit's and --trafego's day
+  const char *svg = nullptr;      // the picture's file
+  bool csv = false;
+  const char *diaSaude = nullptr; // the day health's day; the newest final day when not given
+  const char *arquivo = nullptr;  // --prometheus's file
+  bool verificaPrograma = true;
+  bool seDiretorio = false;       // --if-dir-exists
+  bool ajuda = false;
   std::string erro;
-  // A bad option must still answer in the check's own format.
-  bool pedeVerificacao = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--check") == 0) pedeVerificacao = true;
+};
 
-  enum { O_CHECK = 256, O_AUDIT, O_TRAFEGO, O_CSV, O_SVG, O_PROMETHEUS, O_SEM_SERVICO, O_DIA,
-         O_RELOGIO, O_LIMITE, O_FAIXA = O_LIMITE + 64 };
-  // Rule parameters: whole numbers.
-  static const struct {
-    const char *nome;
-    int Limites::*campo;
-  } LIMITES[] = {
-      {"silent-minutes", &Limites::silencioMin},
-      {"silent-others", &Limites::silencioOutras},
-      {"zero-hours", &Limites::paradaHoras},
-      {"zero-others", &Limites::paradaOutras},
-      {"constant-run", &Limites::sequenciaConstante},
-      {"max-speed", &Limites::velocidadeMax},
-      {"max-length", &Limites::comprimentoMax},
-      {"night-min", &Limites::noiteMin},
-      {"volume-weeks", &Limites::volumeSemanas},
-      {"future-minutes", &Limites::futuroMin},
-  };
-  // Thresholds on one figure: ranges. minimo: the figure warns when it falls,
-  // so a plain number keeps its meaning "below".
-  static const struct {
-    const char *nome;
-    Limiar Limites::*campo;
-    bool minimo;
-  } FAIXAS[] = {
-      {"lag-critical", &Limites::atrasoCritico, false},
-      {"lag-warning", &Limites::atrasoAviso, false},
-      {"unsent-warning", &Limites::registroAviso, false},
-      {"queued-warning", &Limites::listaAviso, false},
-      {"disk-warning", &Limites::discoAviso, true},
-      {"implausible-pct", &Limites::foraFaixaPct, false},
-      {"invalid-pct", &Limites::invalidasPct, false},
-      {"volume-pct", &Limites::volumePct, false},
-      {"disk-days", &Limites::discoDias, true},
-  };
-  const int nLimites = static_cast<int>(sizeof LIMITES / sizeof LIMITES[0]);
-  const int nFaixas = static_cast<int>(sizeof FAIXAS / sizeof FAIXAS[0]);
+enum { O_CHECK = 256, O_AUDIT, O_TRAFEGO, O_CSV, O_SVG, O_PROMETHEUS, O_SEM_SERVICO, O_DIA,
+       O_RELOGIO, O_LIVRO, O_SE_DIRETORIO, O_LIMITE, O_LIMIAR = O_LIMITE + 64 };
+
+// Rule parameters: whole numbers.
+const struct {
+  const char *nome;
+  int Limites::*campo;
+} LIMITES[] = {
+    {"silent-minutes", &Limites::silencioMin},
+    {"silent-others", &Limites::silencioOutras},
+    {"zero-hours", &Limites::paradaHoras},
+    {"zero-others", &Limites::paradaOutras},
+    {"constant-run", &Limites::sequenciaConstante},
+    {"max-speed", &Limites::velocidadeMax},
+    {"max-length", &Limites::comprimentoMax},
+    {"night-min", &Limites::noiteMin},
+    {"volume-weeks", &Limites::volumeSemanas},
+    {"future-minutes", &Limites::futuroMin},
+};
+// Thresholds on one figure: ranges. minimo: the figure warns when it falls,
+// so a plain number keeps its meaning "below".
+const struct {
+  const char *nome;
+  Limiar Limites::*campo;
+  bool minimo;
+} LIMIARES[] = {
+    {"lag-critical", &Limites::atrasoCritico, false},
+    {"lag-warning", &Limites::atrasoAviso, false},
+    {"unsent-warning", &Limites::registroAviso, false},
+    {"queued-warning", &Limites::listaAviso, false},
+    {"disk-warning", &Limites::discoAviso, true},
+    {"implausible-pct", &Limites::implausivelPct, false},
+    {"invalid-pct", &Limites::invalidasPct, false},
+    {"volume-pct", &Limites::volumePct, false},
+    {"disk-days", &Limites::discoDias, true},
+};
+const int N_LIMITES = static_cast<int>(sizeof LIMITES / sizeof LIMITES[0]);
+const int N_LIMIARES = static_cast<int>(sizeof LIMIARES / sizeof LIMIARES[0]);
+
+// The option missing its value, in the words of its mode.
+void semValor(Pedido &p, const std::string &nome) {
+  if (nome.compare(0, 7, "--audit") == 0) {
+    g_modo = AUDITORIA;
+    p.erro = "--audit sem data (AAAA-MM-DD)";
+  } else if (nome.compare(0, 9, "--trafego") == 0) {
+    g_modo = TRAFEGO;
+    p.erro = "--trafego sem data (AAAA-MM-DD)";
+  } else if (nome.compare(0, 5, "--svg") == 0) {
+    p.erro = "--svg sem arquivo";
+  } else {
+    p.erro = "valor invalido para " + nome;
+  }
+}
+
+void modo(Pedido &p, Modo m) {
+  g_modo = m;
+  ++p.modos;
+}
+
+Pedido analisa(int argc, char **argv) {
+  Pedido p;
   std::vector<struct option> opcoes = {
       {"help", no_argument, nullptr, 'h'},
       {"check", no_argument, nullptr, O_CHECK},
@@ -235,111 +238,143 @@ int runStatus(int argc, char **argv) {
       {"svg", required_argument, nullptr, O_SVG},
       {"dia", required_argument, nullptr, O_DIA},
       {"clock-warning", no_argument, nullptr, O_RELOGIO},
+      {"livro", required_argument, nullptr, O_LIVRO},
+      {"if-dir-exists", no_argument, nullptr, O_SE_DIRETORIO},
   };
-  for (int k = 0; k < nLimites; ++k)
+  for (int k = 0; k < N_LIMITES; ++k)
     opcoes.push_back({LIMITES[k].nome, required_argument, nullptr, O_LIMITE + k});
-  for (int k = 0; k < nFaixas; ++k)
-    opcoes.push_back({FAIXAS[k].nome, required_argument, nullptr, O_FAIXA + k});
+  for (int k = 0; k < N_LIMIARES; ++k)
+    opcoes.push_back({LIMIARES[k].nome, required_argument, nullptr, O_LIMIAR + k});
   opcoes.push_back({nullptr, 0, nullptr, 0});
 
-  const char *arquivo = nullptr;
-  bool verificaPrograma = true;
   opterr = 0; // our own messages, in the mode's format
   optind = 1;
   int indice = -1;
-  for (int c; erro.empty() && (c = getopt_long(argc, argv, ":h", opcoes.data(), &indice)) != -1;
+  for (int c; p.erro.empty() && (c = getopt_long(argc, argv, ":h", opcoes.data(), &indice)) != -1;
        indice = -1) {
     if (c == 'h') {
-      ajuda();
-      return 0;
+      p.ajuda = true;
+      return p;
     } else if (c == O_CHECK) {
-      g_modo = VERIFICACAO;
-      ++modos;
+      modo(p, VERIFICACAO);
     } else if (c == O_AUDIT) {
-      g_modo = AUDITORIA;
-      ++modos;
-      dia = optarg;
+      modo(p, AUDITORIA);
+      p.dia = optarg;
     } else if (c == O_PROMETHEUS) {
-      g_modo = PROMETHEUS;
-      ++modos;
-      arquivo = optarg;
-    } else if (c == O_SEM_SERVICO) {
-      verificaPrograma = false;
+      modo(p, PROMETHEUS);
+      p.arquivo = optarg;
     } else if (c == O_TRAFEGO) {
-      g_modo = TRAFEGO;
-      ++modos;
-      dia = optarg;
+      modo(p, TRAFEGO);
+      p.dia = optarg;
+    } else if (c == O_SEM_SERVICO) {
+      p.verificaPrograma = false;
     } else if (c == O_CSV) {
-      csv = true;
+      p.csv = true;
     } else if (c == O_SVG) {
-      svg = optarg;
+      p.svg = optarg;
     } else if (c == O_DIA) {
-      diaSaude = optarg;
-      if (!diaValido(optarg))
-        erro = "data invalida para --dia: '" + std::string(optarg) + "' (use AAAA-MM-DD)";
+      p.diaSaude = optarg;
     } else if (c == O_RELOGIO) {
-      lim.relogioAviso = true;
-    } else if (c >= O_LIMITE && c < O_LIMITE + nLimites) {
-      if (!inteiro(optarg, lim.*LIMITES[c - O_LIMITE].campo))
-        erro = std::string("valor invalido para --") + LIMITES[c - O_LIMITE].nome;
-    } else if (c >= O_FAIXA && c < O_FAIXA + nFaixas) {
-      const auto &x = FAIXAS[c - O_FAIXA];
-      if (!leLimiar(optarg, x.minimo, &(lim.*x.campo)))
-        erro = std::string("valor invalido para --") + x.nome + ": '" + optarg +
-               "' nao e um numero nem uma faixa [@]inicio:fim com inicio <= fim";
-      if (x.campo == &Limites::atrasoAviso) lim.atrasoAvisoDado = true;
+      p.lim.relogioAviso = true;
+    } else if (c == O_LIVRO) {
+      usaLivro(optarg);
+    } else if (c == O_SE_DIRETORIO) {
+      p.seDiretorio = true;
+    } else if (c >= O_LIMITE && c < O_LIMITE + N_LIMITES) {
+      if (!inteiro(optarg, p.lim.*LIMITES[c - O_LIMITE].campo))
+        p.erro = std::string("valor invalido para --") + LIMITES[c - O_LIMITE].nome;
+    } else if (c >= O_LIMIAR && c < O_LIMIAR + N_LIMIARES) {
+      const auto &x = LIMIARES[c - O_LIMIAR];
+      if (!leLimiar(optarg, x.minimo, &(p.lim.*x.campo)))
+        p.erro = std::string("valor invalido para --") + x.nome + ": '" + optarg +
+                 "' nao e um numero nem uma faixa [@]inicio:fim com inicio <= fim";
+      if (x.campo == &Limites::atrasoAviso) p.lim.atrasoAvisoDado = true;
     } else if (c == ':') {
-      const std::string nome = argv[optind - 1];
-      if (nome.compare(0, 7, "--audit") == 0) {
-        g_modo = AUDITORIA;
-        erro = "--audit sem data (AAAA-MM-DD)";
-      } else if (nome.compare(0, 9, "--trafego") == 0) {
-        g_modo = TRAFEGO;
-        erro = "--trafego sem data (AAAA-MM-DD)";
-      } else if (nome.compare(0, 5, "--svg") == 0) {
-        erro = "--svg sem arquivo";
-      } else {
-        erro = "valor invalido para " + nome;
-      }
+      semValor(p, argv[optind - 1]);
     } else {
-      erro = "opcao desconhecida: " + std::string(argv[optind - 1]);
+      p.erro = "opcao desconhecida: " + std::string(argv[optind - 1]);
     }
   }
   // "--prometheus ARQUIVO": the file is the one word left.
-  if (erro.empty() && g_modo == PROMETHEUS && !arquivo && optind == argc - 1)
-    arquivo = argv[optind++];
-  if (erro.empty() && optind < argc) erro = "opcao desconhecida: " + std::string(argv[optind]);
-  if (modos > 1) erro = "use um so modo (--check, --audit, --trafego ou --prometheus)";
-  if (erro.empty() && (csv || svg) && g_modo != TRAFEGO)
-    erro = std::string(csv ? "--csv" : "--svg") + " so com --trafego";
-  if (erro.empty() && csv && svg) erro = "use --csv ou --svg, nao os dois";
-  if (erro.empty() && svg && !*svg) erro = "--svg sem arquivo";
-  if (erro.empty() && diaSaude && (g_modo == AUDITORIA || g_modo == TRAFEGO))
-    erro = std::string("--dia vale para o relatorio, --check e --prometheus; ") +
+  if (p.erro.empty() && g_modo == PROMETHEUS && !p.arquivo && optind == argc - 1)
+    p.arquivo = argv[optind++];
+  if (p.erro.empty() && optind < argc) p.erro = "opcao desconhecida: " + std::string(argv[optind]);
+  return p;
+}
+
+// The combinations the options cannot make; the first found.
+std::string valida(const Pedido &p) {
+  if (p.modos > 1) return "use um so modo (--check, --audit, --trafego ou --prometheus)";
+  if (!p.erro.empty()) return p.erro;
+  if ((p.csv || p.svg) && g_modo != TRAFEGO)
+    return std::string(p.csv ? "--csv" : "--svg") + " so com --trafego";
+  if (p.csv && p.svg) return "use --csv ou --svg, nao os dois";
+  if (p.svg && !*p.svg) return "--svg sem arquivo";
+  if (p.diaSaude && !diaValido(p.diaSaude))
+    return "data invalida para --dia: '" + std::string(p.diaSaude) + "' (use AAAA-MM-DD)";
+  if (p.diaSaude && (g_modo == AUDITORIA || g_modo == TRAFEGO))
+    return std::string("--dia vale para o relatorio, --check e --prometheus; ") +
            (g_modo == AUDITORIA ? "--audit" : "--trafego") + " leva o seu proprio dia";
+  if (p.seDiretorio && (g_modo != PROMETHEUS || !p.arquivo))
+    return "--if-dir-exists so com --prometheus ARQUIVO";
+  return "";
+}
+
+// The directory of a file named on the command line exists.
+bool diretorioExiste(const char *arquivo) {
+  std::string dir = arquivo;
+  const size_t barra = dir.rfind('/');
+  dir = barra == std::string::npos ? "." : barra == 0 ? "/" : dir.substr(0, barra);
+  struct stat st;
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int executa(Pedido &p) {
+  // Without the metrics' directory the run still keeps the day book.
+  const bool semMetricas = g_semMetricas = p.seDiretorio && !diretorioExiste(p.arquivo);
+  if (g_modo == PROMETHEUS && !semMetricas && !abrePrometheus(p.arquivo)) return STATUS_IMPOSSIVEL;
+  setDbFailureHook(falhaBanco);
+  if (g_modo == AUDITORIA) return auditoria(p.dia);
+  if (g_modo == TRAFEGO)
+    return trafego(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim);
+  Fatos f{};
+  if (p.diaSaude) f.diaPedido = p.diaSaude;
+  // The monitoring runs read the recent past only and add at most one day to
+  // the book; a person's report takes what it needs.
+  const bool relatorio = g_modo == RELATORIO;
+  Leitura leitura;
+  leitura.arquivos = relatorio;
+  leitura.dia24h = relatorio;
+  leitura.novosDias = relatorio ? -1 : 1;
+  leFatos(f, p.lim, leitura);
+  if (semMetricas) return 0;
+  if (p.verificaPrograma) leExecucao(f);
+  if (g_modo == VERIFICACAO) return imprimeVerificacao(f, p.lim);
+  if (g_modo == PROMETHEUS) return prometheus(f, p.lim);
+  imprimeRelatorio(f, p.lim);
+  return 0;
+}
+
+} // namespace
+
+int runStatus(int argc, char **argv) {
+  // A bad option must still answer in the check's own format.
+  bool pedeVerificacao = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--check") == 0) pedeVerificacao = true;
+  Pedido p = analisa(argc, argv);
+  if (p.ajuda) {
+    ajuda();
+    return 0;
+  }
+  const std::string erro = valida(p);
   if (!erro.empty()) {
     if (pedeVerificacao) {
       std::printf("VKR UNKNOWN - %s (veja --help)\n", erro.c_str());
       return VERIF_DESCONHECIDO;
     }
     std::fprintf(stderr, "viduzevazVKR-status: %s (veja --help)\n", erro.c_str());
-    if (g_modo == TRAFEGO) return TRAFEGO_IMPOSSIVEL;
-    if (g_modo == PROMETHEUS) return PROMETHEUS_IMPOSSIVEL;
-    return g_modo == AUDITORIA ? AUDIT_IMPOSSIVEL : VERIF_DESCONHECIDO;
+    return g_modo == RELATORIO || g_modo == VERIFICACAO ? VERIF_DESCONHECIDO : STATUS_IMPOSSIVEL;
   }
-
-  if (g_modo == PROMETHEUS && !abrePrometheus(arquivo)) return PROMETHEUS_IMPOSSIVEL;
-  setDbFailureHook(falhaBanco);
-  if (g_modo == AUDITORIA) return auditoria(dia);
-  if (g_modo == TRAFEGO)
-    return trafego(dia, svg ? SAIDA_SVG : csv ? SAIDA_CSV : SAIDA_TEXTO, svg, lim);
-  Fatos f{};
-  if (diaSaude) f.saude.dia = diaSaude;
-  // The metrics read the day health themselves, once a day.
-  leFatos(f, lim, g_modo == RELATORIO, g_modo != PROMETHEUS);
-  if (verificaPrograma) leExecucao(f);
-  if (g_modo == VERIFICACAO) return imprimeVerificacao(f, lim);
-  if (g_modo == PROMETHEUS) return prometheus(f, lim);
-  imprimeRelatorio(f, lim);
-  return 0;
+  return executa(p);
 }

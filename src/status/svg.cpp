@@ -118,10 +118,24 @@ void pilhas(Svg &g, const DiaTrafego &d, int nBarras, double topo, double altura
   }
 }
 
-std::string faixaTexto(int b) {
-  if (b == N_FAIXAS_VEL - 1) return std::to_string(b * LARGURA_FAIXA_VEL) + "+ km/h";
-  return std::to_string(b * LARGURA_FAIXA_VEL) + "-" +
-         std::to_string(b * LARGURA_FAIXA_VEL + LARGURA_FAIXA_VEL - 1) + " km/h";
+std::string textoBarraVel(int b) {
+  if (b == N_BARRAS_VEL - 1) return std::to_string(b * LARGURA_BARRA_VEL) + "+ km/h";
+  return std::to_string(b * LARGURA_BARRA_VEL) + "-" +
+         std::to_string(b * LARGURA_BARRA_VEL + LARGURA_BARRA_VEL - 1) + " km/h";
+}
+
+// The lines of the day's health under the heading: its title, then each
+// failing lane's state with its figures, or that every lane is ok.
+std::vector<std::string> linhasDaSaude(const DiaTrafego &d) {
+  std::vector<std::string> v;
+  v.push_back("Saude dos detectores em " + d.dia +
+              (d.saude.inteiro ? std::string(":") : std::string(" (dia em curso, sem o volume do dia):")));
+  for (int p = 1; p <= d.pistas; ++p)
+    if (d.saude.estado[p - 1] != EST_OK)
+      v.push_back("pista " + std::to_string(p) + " " + NOME_ESTADO[d.saude.estado[p - 1]] + ": " +
+                  d.saude.figuras[p - 1]);
+  if (v.size() == 1) v.push_back("todas as pistas ok");
+  return v;
 }
 
 } // namespace
@@ -130,8 +144,11 @@ std::string svgDoDia(const DiaTrafego &d) {
   Svg g;
   const int n1 = d.nIntervalos;
   const double alt1 = 240, alt2 = 190, alt3 = 170;
-  // Layout, top to bottom: heading, volume, speeds, categories, calendar, legend.
-  const double topo1 = 176, topo2 = topo1 + alt1 + 110, topo3 = topo2 + alt2 + 110;
+  const std::vector<std::string> saude = linhasDaSaude(d);
+  const double alturaSaude = 22.0 * saude.size();
+  // Layout, top to bottom: heading, day health, volume, speeds, categories,
+  // calendar, legend.
+  const double topo1 = 186 + alturaSaude, topo2 = topo1 + alt1 + 110, topo3 = topo2 + alt2 + 110;
   const double topo4 = topo3 + alt3 + 110;
   int primeira = d.calendario.empty() ? 0 : d.calendario.front().semana;
   const int semanas = (primeira + static_cast<int>(d.calendario.size()) + 6) / 7;
@@ -178,6 +195,8 @@ std::string svgDoDia(const DiaTrafego &d) {
            std::to_string(p) + "\"/>\n";
     g.texto(x + 21, 124, "pista " + std::to_string(p), "l");
   }
+  for (size_t i = 0; i < saude.size(); ++i)
+    g.texto(16, 154 + 22.0 * i, saude[i], i ? "v" : "c");
 
   // 1. Volume per sample interval, lanes stacked.
   long long max1 = 0;
@@ -200,21 +219,21 @@ std::string svgDoDia(const DiaTrafego &d) {
 
   // 2. Speeds in 10 km/h bins, V85 marked.
   long long max2 = 0;
-  for (int b = 0; b < N_FAIXAS_VEL; ++b) max2 = std::max(max2, t.faixaVel[b]);
+  for (int b = 0; b < N_BARRAS_VEL; ++b) max2 = std::max(max2, t.barraVel[b]);
   e = moldura(g, topo2, alt2, max2, "Velocidades, faixas de 10 km/h", "passagens");
-  pilhas(g, d, N_FAIXAS_VEL, topo2, alt2, e, 0.8,
-         [&](int p, int b) { return d.pistasB[p - 1].faixaVel[b]; },
-         [&](int p, int b) { return "pista " + std::to_string(p) + " " + faixaTexto(b); });
-  const double passo2 = (X1 - X0) / N_FAIXAS_VEL;
-  for (int b = 0; b <= N_FAIXAS_VEL - 1; b += 2) {
+  pilhas(g, d, N_BARRAS_VEL, topo2, alt2, e, 0.8,
+         [&](int p, int b) { return d.pistasB[p - 1].barraVel[b]; },
+         [&](int p, int b) { return "pista " + std::to_string(p) + " " + textoBarraVel(b); });
+  const double passo2 = (X1 - X0) / N_BARRAS_VEL;
+  for (int b = 0; b <= N_BARRAS_VEL - 1; b += 2) {
     const double x = X0 + b * passo2;
     g.linha(x, topo2 + alt2, x, topo2 + alt2 + 6, "eixo");
-    g.texto(x, topo2 + alt2 + 24, std::to_string(b * LARGURA_FAIXA_VEL), "n", "middle");
+    g.texto(x, topo2 + alt2 + 24, std::to_string(b * LARGURA_BARRA_VEL), "n", "middle");
   }
   g.texto((X0 + X1) / 2, topo2 + alt2 + 50, "velocidade corrigida (km/h)", "r", "middle");
   if (t.v85 >= 0) {
     const double x =
-        X0 + std::min(t.v85 / static_cast<double>(LARGURA_FAIXA_VEL), N_FAIXAS_VEL - 0.5) * passo2;
+        X0 + std::min(t.v85 / static_cast<double>(LARGURA_BARRA_VEL), N_BARRAS_VEL - 0.5) * passo2;
     g.s += "<g><title>todas as pistas V85 km/h " + std::to_string(t.v85) + "</title>\n";
     g.linha(x, topo2 - 4, x, topo2 + alt2, "v85");
     g.texto(x + (x > X1 - 150 ? -6 : 6), topo2 + 14, "V85 " + std::to_string(t.v85) + " km/h", "c",
@@ -270,7 +289,7 @@ std::string svgDoDia(const DiaTrafego &d) {
     g.texto(x + 24, y + 15, NOME_DIA[s], "l");
   }
   g.texto(16, altura - 10,
-          "Passagens que o viduzevazVKR conta, consolidadas ou nao. Dia em destaque: todas as regras.",
+          "Passagens que o viduzevazVKR conta, consolidadas ou nao. Cada dia julgado por todas as regras.",
           "v");
   g.s += "</svg>\n";
   return g.s;

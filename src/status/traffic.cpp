@@ -1,7 +1,12 @@
 // The day's traffic (--trafego): volumes, peak hour, speeds, categories and
 // directions of one day's counted passages, as text, CSV or a picture.
+#include "clock/clock.h"
 #include "engine/engine.h"
-#include "status/status_internal.h"
+#include "status/book.h"
+#include "status/dates.h"
+#include "status/day.h"
+#include "status/modes.h"
+#include "status/query.h"
 #include "status/traffic.h"
 
 #include <algorithm>
@@ -9,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <string>
 
 const char *const NOME_SEMANA[7] = {"domingo",     "segunda-feira", "terca-feira", "quarta-feira",
@@ -19,11 +23,6 @@ namespace {
 
 void impossivel(const std::string &motivo) {
   std::fprintf(stderr, "viduzevazVKR-status: trafego impossivel: %s\n", motivo.c_str());
-}
-
-int faixaVel(int v) {
-  if (v < 0) return 0;
-  return std::min(v / LARGURA_FAIXA_VEL, N_FAIXAS_VEL - 1);
 }
 
 // The figures that follow from the counts: peak hour and percentiles.
@@ -43,18 +42,17 @@ void soma(Bloco &a, const Bloco &b) {
   a.somaCompr += b.somaCompr;
   for (int c = 0; c < MAX_CATEGORIAS; ++c) a.cat[c] += b.cat[c];
   for (int c = 0; c < N_CLASSES; ++c) a.classe[c] += b.classe[c];
-  for (int c = 0; c < N_FAIXAS_VEL; ++c) a.faixaVel[c] += b.faixaVel[c];
+  for (int c = 0; c < N_BARRAS_VEL; ++c) a.barraVel[c] += b.barraVel[c];
 }
 
-// The whole day in one streamed statement on the (consol, DATAHORA) index,
-// every row through the program's own counting, and into the day health when
-// saude is given.
-void leDia(DiaTrafego &d, SaudeDia *saude, const Limites &lim) {
+// The whole day through the day reader: its summary into *resumo, and each
+// counted passage into the lanes' figures and the records' intervals.
+void leDiaTrafego(DiaTrafego &d, const std::string &indice, const Limites &lim,
+                  ResumoDia *resumo) {
   const int n = d.nIntervalos;
   d.intervalos.assign(static_cast<size_t>(d.pistas) * n, Intervalo{});
   // The record's float sums, per interval and lane, added in the order the
-  // program added them: a consolidated interval's rows in (DATAHORA, ID) order,
-  // which is also the order of the day health's constant-reading runs.
+  // program added them, which the reader keeps.
   std::vector<SomaPista> somas(static_cast<size_t>(n) * MAX_PISTAS, SomaPista{});
   std::vector<std::vector<float>> vel(d.pistas);
   d.pistasB.assign(d.pistas, Bloco{});
@@ -63,46 +61,38 @@ void leDia(DiaTrafego &d, SaudeDia *saude, const Limites &lim) {
     d.pistasB[p - 1].porIntervalo.assign(n, 0);
   }
 
-  char stmt[512];
-  std::snprintf(stmt, sizeof stmt,
-                "select NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA from passagens where consol "
-                "in (0, 1) and DATAHORA between '%s 00:00:00' and '%s 23:59:59' order by "
-                "DATAHORA, ID",
-                d.dia.c_str(), d.dia.c_str());
-  consulta(stmt, [&](MYSQL_ROW r) {
-    if (saude) somaPassagemDia(*saude, r[0], r[1], r[2], r[3], r[4], lim);
-    const char *quando = r[4];
-    if (!quando || std::strlen(quando) < 16) return;
-    const int h = std::atoi(quando + 11), m = std::atoi(quando + 14);
-    if (h < 0 || h > 23 || m < 0 || m > 59) return;
-    const int k = (h * 60 + m) / d.T;
-    PassagemContada p;
-    if (!contaPassagem(r[0], r[1], r[2], r[3], &somas[static_cast<size_t>(k) * MAX_PISTAS], &p))
-      return;
+  leDia(d.dia, d.T, indice, lim, resumo, [&](const PassagemDia &pd) {
+    if (pd.hora < 0) return;
+    const PassagemContada &p = pd.p;
+    const int k = (pd.hora * 60 + pd.minuto) / d.T;
+    SomaPista &s = somas[static_cast<size_t>(k) * MAX_PISTAS + p.pista - 1];
+    ++s.cont;
+    s.somaVel += p.velocidade;
+    s.somaCompr += p.compr;
     Intervalo &iv = d.intervalos[static_cast<size_t>(p.pista - 1) * n + k];
     ++iv.volume;
     ++iv.cat[p.cat - 1];
     if (p.classe >= 1) ++iv.classe[p.classe - 1];
     Bloco &b = d.pistasB[p.pista - 1];
     ++b.volume;
-    ++b.hora[h];
+    ++b.hora[pd.hora];
     ++b.porIntervalo[k];
     b.somaVel += p.velocidade;
     b.somaCompr += p.compr;
     ++b.cat[p.cat - 1];
     if (p.classe >= 1) ++b.classe[p.classe - 1];
-    ++b.faixaVel[faixaVel(cutToInt(p.velocidade))];
+    ++b.barraVel[std::min(std::max(cutToInt(p.velocidade), 0) / LARGURA_BARRA_VEL,
+                          N_BARRAS_VEL - 1)];
     vel[p.pista - 1].push_back(p.velocidade);
   });
 
   // The record's means, by the program's own rule.
-  for (int k = 0; k < n; ++k) {
-    mediasPistas(&somas[static_cast<size_t>(k) * MAX_PISTAS]);
+  for (int k = 0; k < n; ++k)
     for (int p = 0; p < d.pistas; ++p) {
-      d.intervalos[static_cast<size_t>(p) * n + k].velocMedia = velocMedia[p];
-      d.intervalos[static_cast<size_t>(p) * n + k].comprMedio = comprMedio[p];
+      const MediasPista m = mediasDe(somas[static_cast<size_t>(k) * MAX_PISTAS + p]);
+      d.intervalos[static_cast<size_t>(p) * n + k].velocMedia = m.velocMedia;
+      d.intervalos[static_cast<size_t>(p) * n + k].comprMedio = m.comprMedio;
     }
-  }
 
   d.total = Bloco{};
   d.total.nome = "Todas as pistas";
@@ -149,7 +139,7 @@ void linha(const std::string &rotulo, const std::string &valor) {
 }
 
 // "<40 km/h", "40-59 km/h", ">=140 km/h": read from the program's own classes.
-std::string faixaDaClasse(int c) {
+std::string limitesDaClasse(int c) {
   int lo = -1, hi = -1;
   for (int v = 1; v <= 1000; ++v)
     if (classVel(v) == c) {
@@ -195,7 +185,7 @@ void imprimeBloco(const Bloco &b, int T) {
           std::to_string(b.cat[c]) + " (" + pct(b.cat[c], b.volume) + ")");
   for (int c = 0; c < N_CLASSES; ++c)
     linha("Classe de velocidade " + std::to_string(c + 1),
-          faixaDaClasse(c + 1) + ": " + std::to_string(b.classe[c]) + " (" +
+          limitesDaClasse(c + 1) + ": " + std::to_string(b.classe[c]) + " (" +
               pct(b.classe[c], b.volume) + ")");
 }
 
@@ -237,18 +227,20 @@ void imprimeCsv(const DiaTrafego &d) {
 int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limites &lim) {
   if (!diaValido(dia)) {
     impossivel(std::string("data invalida '") + dia + "' (use AAAA-MM-DD)");
-    return 2;
+    return STATUS_IMPOSSIVEL;
   }
-  Fatos f{};
-  leConfiguracao(f);
-  if (configuracaoRecusada(f)) {
-    for (const Problema &p : problemas(f, lim))
-      if (p.gravidade == CRITICO && p.secao == S_CONFIG) {
+  LeituraConfig config{};
+  leConfiguracao(config);
+  if (configuracaoRecusada(config)) {
+    for (const ProblemaConfig &p : problemasConfig(config))
+      if (p.efeito != EFEITO_SEGUE) {
         impossivel("configuracao: " + p.texto);
         break;
       }
-    return 2;
+    return STATUS_IMPOSSIVEL;
   }
+  char agora[TS_SIZE];
+  getRelOlimex(agora);
 
   DiaTrafego d;
   d.dia = dia;
@@ -256,30 +248,27 @@ int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limi
   d.pistas = nr_pistas;
   d.id = idVK;
   d.nIntervalos = 24 * 60 / d.T;
-  const time_t meioDia = horaDe(d.dia + " 12:00:00");
-  struct tm tm;
-  localtime_r(&meioDia, &tm);
-  d.semana = tm.tm_wday;
-  // The picture's calendar gives the day shown every rule of the day health,
-  // fed by the same stream.
-  std::unique_ptr<SaudeDia> saude;
-  if (saida == SAIDA_SVG) {
-    saude.reset(new SaudeDia());
-    saude->dia = d.dia;
-  }
-  leDia(d, saude.get(), lim);
+  d.semana = diaDaSemana(d.dia);
+  FonteDias fonte{indiceConsolDatahora(), horaDe(agora), &lim, -1};
+  ResumoDia resumo;
+  leDiaTrafego(d, fonte.indice, lim, &resumo);
+  // The day was read whole: a final one enters the book if it is not there.
+  const std::string chave = chaveDoLivro(lim);
+  ResumoDia noLivro;
+  if (diaFinal(d.dia, fonte.agora) && !leDoLivro(d.dia, chave, &noLivro))
+    gravaNoLivro(resumo, chave);
 
   if (saida == SAIDA_TEXTO) {
     imprimeTexto(d);
   } else if (saida == SAIDA_CSV) {
     imprimeCsv(d);
   } else {
-    leCalendario(d, lim, *saude);
+    leCalendario(d, fonte, resumo);
     const std::string svg = svgDoDia(d);
     std::string erro;
     if (!gravaInteiro(arquivo, svg, &erro)) {
       impossivel(erro);
-      return 2;
+      return STATUS_IMPOSSIVEL;
     }
     std::printf("Figura do trafego de %s gravada em %s (%zu bytes)\n", dia, arquivo, svg.size());
   }

@@ -3,15 +3,10 @@
 #pragma once
 
 #include "cycle/state.h"
+#include "status/health.h"
 
 #include <string>
 #include <vector>
-
-// Speed classes of the record (1 to 7) and the 10 km/h bins of the picture's
-// histogram; the last bin is open: 200 km/h and more.
-constexpr int N_CLASSES = 7;
-constexpr int N_FAIXAS_VEL = 21;
-constexpr int LARGURA_FAIXA_VEL = 10;
 
 // ---- Definitions, each in this one place ----
 
@@ -59,7 +54,7 @@ struct Bloco {
   double somaVel = 0, somaCompr = 0; // km/h and m, for the day's means
   long long cat[MAX_CATEGORIAS] = {};
   long long classe[N_CLASSES] = {};
-  long long faixaVel[N_FAIXAS_VEL] = {}; // 10 km/h bins of the cut corrected speed
+  long long barraVel[N_BARRAS_VEL] = {}; // 10 km/h bars of the cut corrected speed
 };
 
 // The state of one calendar day.
@@ -83,17 +78,17 @@ struct DiaTrafego {
   std::vector<Bloco> sentidos;            // only when SENTIDO takes more than one value
   std::vector<Intervalo> intervalos;      // [lane - 1][interval], lanes x nIntervalos
   std::vector<DiaCalendario> calendario;  // the 31 days up to this one, oldest first
+  SaudeDia saude{};                       // this day's health, for the picture
   const Intervalo &em(int pista, int k) const {
     return intervalos[static_cast<size_t>(pista - 1) * nIntervalos + k];
   }
 };
 
-struct Limites;
-struct SaudeDia;
-// Reads the calendar's grouped counts and gives each of its days a state; the
-// day shown gets every rule of the day health, from saude (its passages
-// already taken in).
-void leCalendario(DiaTrafego &d, const Limites &lim, SaudeDia &saude);
+struct FonteDias;
+// The calendar: a state for each of its days, every one judged by all the
+// rules of the day health, the days before this one from the day book where it
+// can; mostrado is this day's summary, read with its passages.
+void leCalendario(DiaTrafego &d, FonteDias &fonte, const ResumoDia &mostrado);
 
 // "domingo" .. "sabado".
 extern const char *const NOME_SEMANA[7];

@@ -1,7 +1,7 @@
 // A file named on the command line, written whole or not at all, the way the
 // program writes its records.
 #include "record/record.h"
-#include "status/status_internal.h"
+#include "status/modes.h"
 
 #include <cstring>
 
@@ -14,7 +14,8 @@ bool abreInteiro(ArquivoNovo &a, const std::string &path, std::string *erro) {
     return false;
   }
   // Two runs at once (a timer's and a technician's) each write their own.
-  if (abreNovo(a, dir.c_str(), nome.c_str(), true)) return true;
+  const bool nomeProprio = true;
+  if (abreNovo(a, dir.c_str(), nome.c_str(), nomeProprio)) return true;
   *erro = std::string("falha ao ") + a.etapa + " um arquivo temporario em " + dir + ": " +
           std::strerror(a.erro);
   return false;

@@ -1,0 +1,68 @@
+// Timestamps and days in local time.
+#include "status/dates.h"
+
+#include <cstdio>
+#include <cstring>
+
+std::string textoHora(time_t t) {
+  struct tm tm;
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+time_t horaDe(const std::string &texto) {
+  struct tm tm = {};
+  const char *fim = strptime(texto.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
+  if (!fim || *fim) return -1;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+std::string duracao(long long s) {
+  char buf[48];
+  if (s < 0) s = 0;
+  if (s < 60)
+    std::snprintf(buf, sizeof buf, "%lld s", s);
+  else if (s < 3600)
+    std::snprintf(buf, sizeof buf, "%lld min", s / 60);
+  else if (s < 86400)
+    std::snprintf(buf, sizeof buf, "%lld h %02lld min", s / 3600, s % 3600 / 60);
+  else
+    std::snprintf(buf, sizeof buf, "%lld d %02lld h", s / 86400, s % 86400 / 3600);
+  return buf;
+}
+
+bool diaValido(const char *dia) {
+  int a, m, d;
+  char resto;
+  if (std::strlen(dia) != 10 || std::sscanf(dia, "%4d-%2d-%2d%c", &a, &m, &d, &resto) != 3)
+    return false;
+  const time_t t = horaDe(std::string(dia) + " 12:00:00");
+  return t >= 0 && textoHora(t).compare(0, 10, dia) == 0;
+}
+
+std::string diaDeslocado(const std::string &dia, int dias) {
+  // Noon keeps a change of summer time out of the date.
+  const time_t t = horaDe(dia + " 12:00:00");
+  struct tm tm;
+  localtime_r(&t, &tm);
+  tm.tm_mday += dias;
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  const time_t u = mktime(&tm);
+  localtime_r(&u, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+int diaDaSemana(const std::string &dia) {
+  const time_t t = horaDe(dia + " 12:00:00");
+  struct tm tm;
+  localtime_r(&t, &tm);
+  return tm.tm_wday;
+}
+
+time_t fimDoDia(const std::string &dia) { return horaDe(dia + " 23:59:59") + 1; }

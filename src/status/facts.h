@@ -1,0 +1,124 @@
+// The facts the report, the check and the metrics show, read once a run, and
+// the problems they hold.
+#pragma once
+
+#include "cycle/config.h"
+#include "status/health.h"
+#include "status/limits.h"
+
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The board checks, at the moment of the run.
+struct Placa {
+  long long futuras;        // passages dated more than futuroMin after the clock
+  std::string futuraMaior;  // the latest of them
+  int relogioSincronizado;  // 1, 0, -1 when the kernel would not say
+  std::string indice;       // the index serving (consol, DATAHORA); empty: none
+  std::string datadir;      // @@datadir
+  bool discoLido;
+  std::string discoErro;
+  double livreBytes;
+  long long passagens7d;    // rows of the last 7 final days
+  double bytesPorLinha;     // data and indexes over rows of passagens
+  double diasRestantes;     // -1: not growing
+};
+
+enum Gravidade { AVISO = 1, CRITICO = 2 };
+enum Secao { S_CONFIG, S_PENDENCIAS, S_REGISTROS, S_LISTAS, S_PISTAS, S_ARQUIVOS, S_SAUDE,
+             S_RELOGIO, S_BANCO };
+
+struct Problema {
+  Gravidade gravidade;
+  Secao secao;
+  std::string texto;
+};
+
+struct Registro {
+  std::string arquivo, datahora;
+  int enviado;
+};
+
+// Everything the report and the check show, read once.
+// The configuration as the program reads it (the readers fill the process-wide
+// state), then the rest.
+struct Fatos : LeituraConfig {
+  char agora[32];
+  time_t agoraT;
+
+  // The program: -1 not checked, 0 stopped, 1 running; and how that was seen.
+  int programa = -1;
+  std::string programaComo;
+
+  // Backlog.
+  long long pendentes;
+  std::string maisAntiga, maisRecente;
+  long long intervalosVencidos;
+  std::string antigaVencida; // oldest unconsolidated passage of an ended interval
+  long long atrasoS;         // clock minus that passage, s; 0 without one
+  long long invalidas;       // passages the start-up purge would remove
+
+  // Records.
+  std::string ultimoIntervalo; // start of the newest interval in amostras
+  std::vector<Registro> ultimos;
+  long long naoEnviados;
+  std::string naoEnviadoArquivo, naoEnviadoAntigo; // the longest waiting: name, interval start
+  long long registroIdadeS;                        // how long it has waited, s
+
+  // Picture lists.
+  long long listasFila;
+  std::string listaNome, listaAntiga; // the longest waiting: copy name, interval start
+  long long listaIdadeS;
+  std::vector<std::string> copiasFaltando;
+  long long copiasFaltandoN;
+
+  // Lanes, indexed by lane - 1; the 24 h counts only in the report.
+  long long pista1h[MAX_PISTAS], pista24h[MAX_PISTAS], pistaSilencio[MAX_PISTAS];
+  bool leu24h;
+
+  // Files. A directory this user may not read leaves its files unjudged.
+  bool consLegivel, ftpLegivel;
+  bool arquivosLidos;
+  long long semArquivo, semArquivoNaoEnviados;
+  std::vector<std::string> semArquivoNomes;
+  long long semLinha;
+  std::vector<std::string> semLinhaNomes;
+  bool discoLido;
+  double discoLivrePct;
+  std::string discoErro;
+
+  // Day health and the board checks. diaPedido: --dia, empty for the newest final day.
+  std::string diaPedido;
+  SaudeDia saude;
+  Placa placa;
+};
+
+// What a run reads beyond the backlog, the records and the picture lists.
+struct Leitura {
+  bool arquivos;  // the record files against their rows (a listing and a stat per record)
+  bool dia24h;    // the lanes' counts of the last 24 h
+  int novosDias;  // ended days the run may add to the day book (-1: every one it needs)
+};
+
+// Reads every fact.
+void leFatos(Fatos &f, const Limites &lim, const Leitura &o);
+// Every problem the facts show, worst first.
+std::vector<Problema> problemas(const Fatos &f, const Limites &lim);
+
+// Whether the program runs: its unit's state where systemd runs (and knows the
+// unit), else a process of the program installed beside this tool.
+void leExecucao(Fatos &f);
+
+// The day health of f.diaPedido (the newest final day when empty), from the day
+// book where it can, and the board checks; needs the configuration and the clock.
+void leSaude(Fatos &f, const Limites &lim, int novosDias);
+// The problems of the day health and of the board checks, appended to v.
+void problemasSaude(const Fatos &f, const Limites &lim, std::vector<Problema> &v);
+// The title and the "label: value" lines of the report's section of the day
+// health (S_SAUDE), the clock (S_RELOGIO) or the database (S_BANCO).
+void linhasSaude(const Fatos &f, Secao secao, std::string *titulo,
+                 std::vector<std::pair<std::string, std::string>> *linhas);
+// The check's perfdata of the day health and the board checks, each with a leading blank.
+std::string perfSaude(const Fatos &f, const Limites &lim);

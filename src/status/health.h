@@ -1,0 +1,70 @@
+// The day health: the facts of one day per lane, and the rules that judge
+// whether each lane's counts can be believed. Pure: no database, no clock.
+#pragma once
+
+#include "cycle/state.h"
+#include "status/limits.h"
+
+#include <string>
+
+constexpr int N_CLASSES = 7;                        // speed classes of the record
+constexpr int MAX_INTERVALOS_DIA = 24 * 60 / 5;     // sample intervals of a day at 5 min
+constexpr int N_BARRAS_VEL = 21;                    // 10 km/h speed bars; the last open
+constexpr int LARGURA_BARRA_VEL = 10;
+constexpr int SEMANAS_VOLUME = 4;                   // earlier weekdays the volume rule compares
+
+// The facts of one lane's day that no threshold changes; only the count of
+// implausible passages depends on the speed and length limits, which the day
+// book keeps in its key.
+struct ResumoPista {
+  long long passagens;      // rows with this NR_PISTA, counted or not
+  long long contadas;       // those the program's counting accepts
+  long long implausiveis;   // counted, faster than velocidadeMax or longer than comprimentoMax
+  long long maiorSequencia; // longest run of counted passages with one TVEL and TOCUP
+  std::string seqTvel, seqTocup, seqInicio; // that run's reading and its first DATAHORA
+  long long hora[24];                     // counted, per clock hour
+  long long intervalo[MAX_INTERVALOS_DIA]; // counted, per sample interval of the period
+  long long cat[MAX_CATEGORIAS];
+  long long classe[N_CLASSES];
+  long long barraVel[N_BARRAS_VEL];       // of the cut corrected speed
+};
+
+struct ResumoDia {
+  std::string dia; // AAAA-MM-DD
+  int T;           // the period the intervals are of
+  long long linhas; // every row of the day, any lane: the database's growth
+  ResumoPista pista[MAX_PISTAS];
+};
+
+// Lane states of the day health, in the order they are tried; the first failing one wins.
+enum EstadoPista { EST_OK, EST_PARADA, EST_CONSTANTE, EST_IMPLAUSIVEL, EST_INVALIDAS,
+                   EST_NOITE, EST_VOLUME, N_ESTADOS };
+// "ok", "parada", "valor constante", "fora da faixa", "leituras invalidas",
+// "noite maior que dia", "volume anormal"
+extern const char *const NOME_ESTADO[N_ESTADOS];
+
+// One day judged: its facts, the counted passages of the same weekday 1 to 4
+// weeks before (0: none), and the verdict per lane.
+struct SaudeDia {
+  ResumoDia resumo;
+  long long semanas[SEMANAS_VOLUME][MAX_PISTAS];
+  bool inteiro; // the day has ended: only then is its total compared
+  EstadoPista estado[MAX_PISTAS];
+  std::string figuras[MAX_PISTAS]; // why the state failed
+};
+
+// The rules. Each returns true when lane `pista` (1-based) fails it and then
+// writes the figures that made it fail into *figuras (e.g. "0 passagens das
+// 09:00 as 13:00 enquanto as outras contaram 412").
+bool falhaParada(const ResumoDia &r, int pista, const Limites &lim, std::string *figuras);
+bool falhaConstante(const ResumoPista &l, const Limites &lim, std::string *figuras);
+bool falhaImplausivel(const ResumoPista &l, const Limites &lim, std::string *figuras);
+bool falhaInvalidas(const ResumoPista &l, const Limites &lim, std::string *figuras);
+bool falhaNoite(const ResumoDia &r, int pista, const Limites &lim, std::string *figuras);
+bool falhaVolume(const SaudeDia &s, int pista, const Limites &lim, std::string *figuras);
+// Judges lanes 1 to pistas of s, each by the rules in their one order.
+void julgaDia(SaudeDia &s, int pistas, const Limites &lim);
+// Counted passages of lane index i over the day.
+long long totalDia(const ResumoDia &r, int i);
+// Percentage of lane `pista`'s passages of the day that the program does not count.
+double invalidasPct(const ResumoDia &r, int pista);

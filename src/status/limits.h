@@ -1,0 +1,37 @@
+// The thresholds and limits of the status tool's problems, all changeable by option.
+#pragma once
+
+#include "status/threshold.h"
+
+// A range alerts where the plugin guidelines say (a plain number: above it, or
+// below it for a figure that warns when it falls).
+struct Limites {
+  Limiar atrasoAviso;                       // minutes of lag for a warning...
+  bool atrasoAvisoDado = false;             // ...unless given: above 2 periods + 1
+  Limiar atrasoCritico = limiarAte(60);     // minutes of lag for a critical state
+  Limiar registroAviso = limiarAte(60);     // minutes a record may wait for its sender
+  Limiar listaAviso = limiarAte(60);        // minutes a picture list may wait for its sender
+  int silencioMin = 120;                    // minutes without a passage that make a lane silent...
+  int silencioOutras = 50;                  // ...while the other lanes together counted this many
+  Limiar discoAviso = limiarDesde(10);      // free disk, percent
+
+  // Day health: each lane's first failing state.
+  int paradaHoras = 4;          // whole hours (05:00-22:00) a lane counted nothing...
+  int paradaOutras = 20;        // ...while the other lanes together counted this many in each
+  int sequenciaConstante = 20;  // passages in a row with the same TVEL and TOCUP
+  Limiar implausivelPct = limiarAte(5); // counted passages beyond the speed or length below, %
+  int velocidadeMax = 200;      // corrected speed, km/h
+  int comprimentoMax = 3000;    // length, cm
+  Limiar invalidasPct = limiarAte(5); // passages the program does not count, percent
+  int noiteMin = 10;            // the night hour must count this many to outdo the day hour
+  Limiar volumePct = limiarAte(50);   // day total against the median of earlier weeks, %
+  int volumeSemanas = 3;        // earlier weeks with traffic the median needs
+
+  // Board checks.
+  int futuroMin = 5;            // a passage this many minutes past the clock is future-dated
+  Limiar discoDias = limiarDesde(30); // days left on the database's disk
+  bool relogioAviso = false;    // an unsynchronized clock is a warning
+};
+
+// The lag range of a warning, in minutes.
+Limiar limiarAtrasoAviso(const Limites &lim);

@@ -1,0 +1,23 @@
+// The status tool's statements: each on a connection of its own, with the
+// program's connection convention. Only the files that query include this.
+#pragma once
+
+#include "db/db.h"
+
+#include <climits>
+#include <string>
+
+// Sends stmt and hands every row to each(row). Returns the number of rows. A
+// database failure ends the process through the failure hook.
+template <class F> long long consulta(const char *stmt, F each) {
+  static const DbOp LEITURA = {nullptr, nullptr, false};
+  DbSession s(LEITURA);
+  return s.fetchRows(stmt, INT_MAX, [&](int, MYSQL_ROW row) { each(row); });
+}
+
+// The name of the index of passagens whose first two columns are consol and
+// DATAHORA; empty when it has none.
+std::string indiceConsolDatahora();
+// "passagens force index (`indice`)" for statements that read a few days of a
+// long history, "passagens" without an index.
+std::string passagensComIndice(const std::string &indice);
