@@ -30,11 +30,11 @@ std::string bytes(double b) {
 void leRelogio(Fatos &f, const Limites &lim) {
   Placa &b = f.placa;
   const std::string limite = textoHora(f.agoraT + 60LL * lim.futuroMin);
-  char stmt[256];
+  char stmt[512];
   std::snprintf(stmt, sizeof stmt,
-                "select count(*), max(DATAHORA) from passagens where consol in (0, 1) and "
+                "select count(*), max(DATAHORA) from %s where consol in (0, 1) and "
                 "DATAHORA > '%s'",
-                limite.c_str());
+                passagensComIndice(b.indice).c_str(), limite.c_str());
   consulta(stmt, [&](MYSQL_ROW r) {
     b.futuras = num(r, 0);
     b.futuraMaior = r[1] ? r[1] : "";
@@ -81,7 +81,6 @@ void leBanco(Fatos &f, FonteDias &fonte) {
 } // namespace
 
 void leSaude(Fatos &f, const Limites &lim, int novosDias) {
-  f.placa.indice = indiceConsolDatahora();
   FonteDias fonte{f.placa.indice, f.agoraT, &lim, novosDias};
   SaudeDia &s = f.saude;
   const std::string dia = f.diaPedido.empty() ? ultimoDiaFinal(f.agoraT) : f.diaPedido;

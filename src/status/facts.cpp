@@ -138,7 +138,8 @@ void leListas(Fatos &f) {
 }
 
 // The lanes' counts over the last hour and the silence window, and over 24 h
-// only when asked: the monitoring runs need no more of the table.
+// only when asked: the monitoring runs need no more of the table. On a young
+// table the server would rather scan it whole: the index is named to it.
 void lePistas(Fatos &f, const Limites &lim, bool dia24h) {
   const std::string h1 = textoHora(f.agoraT - 3600);
   const std::string hs = textoHora(f.agoraT - 60LL * lim.silencioMin);
@@ -147,9 +148,10 @@ void lePistas(Fatos &f, const Limites &lim, bool dia24h) {
   char stmt[512];
   std::snprintf(stmt, sizeof stmt,
                 "select NR_PISTA, sum(DATAHORA>='%s'), sum(DATAHORA>='%s'), "
-                "sum(DATAHORA>='%s') from passagens where consol in (0, 1) and DATAHORA>='%s' "
+                "sum(DATAHORA>='%s') from %s where consol in (0, 1) and DATAHORA>='%s' "
                 "and DATAHORA<='%s' group by NR_PISTA",
-                h1.c_str(), hs.c_str(), h24.c_str(), desde.c_str(), f.agora);
+                h1.c_str(), hs.c_str(), h24.c_str(), passagensComIndice(f.placa.indice).c_str(),
+                desde.c_str(), f.agora);
   f.leu24h = dia24h;
   consulta(stmt, [&](MYSQL_ROW r) {
     const long long pista = num(r, 0);
@@ -203,6 +205,7 @@ void leFatos(Fatos &f, const Limites &lim, const Leitura &o) {
   f.consLegivel = legivel(CONS_DIR);
   f.ftpLegivel = legivel(FTP_DIR);
   leConfiguracao(f);
+  f.placa.indice = indiceConsolDatahora();
   lePendencias(f);
   leRegistros(f);
   leListas(f);

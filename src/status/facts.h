@@ -112,7 +112,8 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim);
 void leExecucao(Fatos &f);
 
 // The day health of f.diaPedido (the newest final day when empty), from the day
-// book where it can, and the board checks; needs the configuration and the clock.
+// book where it can, and the board checks; needs the configuration, the clock
+// and f.placa.indice.
 void leSaude(Fatos &f, const Limites &lim, int novosDias);
 // The problems of the day health and of the board checks, appended to v.
 void problemasSaude(const Fatos &f, const Limites &lim, std::vector<Problema> &v);
