@@ -1,7 +1,6 @@
 // Options, modes and exit statuses of the status tool.
 #include "status/status.h"
 
-#include "db/db.h"
 #include "status/book.h"
 #include "status/dates.h"
 #include "status/modes.h"
@@ -333,7 +332,7 @@ int executa(Pedido &p) {
   // Without the metrics' directory the run still keeps the day book.
   const bool semMetricas = g_semMetricas = p.seDiretorio && !diretorioExiste(p.arquivo);
   if (g_modo == PROMETHEUS && !semMetricas && !abrePrometheus(p.arquivo)) return STATUS_IMPOSSIVEL;
-  setDbFailureHook(falhaBanco);
+  aoFalharBanco(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(p.dia);
   if (g_modo == TRAFEGO)
     return trafego(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim);
