@@ -325,7 +325,8 @@ std::string valida(const Pedido &p) {
     return std::string("--dia vale para o relatorio, --check e --prometheus; ") +
            (g_modo == AUDITORIA ? "--audit" : "--trafego") + " leva o seu proprio dia";
   // The lone lane's deviation is taken against it.
-  if (p.lim.comprimentoCarro < 1) return "valor invalido para --car-length: use um comprimento em cm maior que 0";
+  if (p.lim.comprimentoCarro < 1)
+    return "valor invalido para --car-length: use um comprimento em cm maior que 0";
   if (p.seDiretorio && (g_modo != PROMETHEUS || !p.arquivo))
     return "--if-dir-exists so com --prometheus ARQUIVO";
   return "";
