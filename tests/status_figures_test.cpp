@@ -88,6 +88,10 @@ TEST(Figures, CalibrationAgainstTheOtherLanes) {
       {"three lanes, one 15 % long", {OK, OK, OK}, {200, 200, 200}, {430, 431, 495}, {0, 0, 1}},
       // The median of the other two would be their mean, 30 % off would make every lane fail.
       {"three lanes, one 30 % long", {OK, OK, OK}, {200, 200, 200}, {430, 431, 560}, {0, 0, 1}},
+      {"four lanes, two and two 20 % apart", {OK, OK, OK, OK}, {200, 200, 200, 200},
+       {449, 451, 374, 373}, {1, 1, 1, 1}},
+      {"four lanes, one 15 % long", {OK, OK, OK, OK}, {200, 200, 200, 200},
+       {430, 431, 429, 495}, {0, 0, 0, 1}},
       {"two lanes, the longer one farther from 430", {OK, OK}, {200, 200}, {430, 480}, {0, 1}},
       {"two lanes, the shorter one farther from 430", {OK, OK}, {200, 200}, {380, 440}, {1, 0}},
       {"two lanes equally far from 430", {OK, OK}, {200, 200}, {380, 480}, {0, 0}},

@@ -351,9 +351,9 @@ TEST_F(HealthTest, CalibrationOfFourLanesThroughTheDayReader) {
   const std::string livro = std::string(VKR_TEST_TMP) + "/livro-calibracao";
   ASSERT_EQ(std::system(("rm -rf '" + livro + "' && mkdir -p '" + livro + "'").c_str()), 0);
 
-  // Without axle detection the three-axle vehicles count as cars: lane 1 is the one off.
+  // Without axle detection the three-axle vehicles count as cars: lane 1 is off too.
   ::Run r = runApart(NOW, {});
-  EXPECT_EQ(countOf(r.out, "AVISO: pista "), 1) << r.out;
+  EXPECT_EQ(countOf(r.out, "AVISO: pista "), 2) << r.out;
   EXPECT_NE(r.out.find("AVISO: pista 1 calibracao: "), std::string::npos) << r.out;
 
   // With it, they are not cars: lane 4 fails, the only one; the run keeps the day.

@@ -170,13 +170,15 @@ void julgaCalibracao(int pistas, const EstadoPista *estado, const long long *car
     Calibracao &longe = da > db ? a : b;
     longe.falha = da != db && alerta(lim.calibracaoPct, desvioPct(longe.mediana, longe.referencia));
   } else if (julgadas.size() >= 3) {
-    // The median of all the judged lanes, the lane's own included: with three
-    // lanes the median of the two others is their mean, which one lane far
-    // off would drag until the good lanes failed too.
-    const double ref = medianaDe(m);
-    for (int i : julgadas) {
-      c[i].referencia = ref;
-      c[i].falha = alerta(lim.calibracaoPct, desvioPct(c[i].mediana, ref));
+    // The median of the other lanes' medians; of three lanes, the median of
+    // all three, since the median of two is their mean, which one lane far off
+    // would drag until the good lanes failed too.
+    for (size_t k = 0; k < julgadas.size(); ++k) {
+      std::vector<double> outras = m;
+      if (julgadas.size() > 3) outras.erase(outras.begin() + static_cast<long>(k));
+      Calibracao &x = c[julgadas[k]];
+      x.referencia = medianaDe(outras);
+      x.falha = alerta(lim.calibracaoPct, desvioPct(x.mediana, x.referencia));
     }
   }
 }

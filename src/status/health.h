@@ -79,8 +79,8 @@ bool falhaNoite(const ResumoDia &r, int pista, const Limites &lim, std::string *
 bool falhaVolume(const SaudeDia &s, int pista, const Limites &lim, std::string *figuras);
 // The calibration rule, judged over all lanes once the others have judged each:
 // lane index i takes part when estado[i] is EST_OK and carros[i] reaches
-// lim.calibracaoMin; medianas in cm. The reference of three or more lanes is
-// the median of their medians; of two, each the other's, and only the one
+// lim.calibracaoMin; medianas in cm. A lane's reference is the median of the
+// other lanes' medians, of all three with three lanes; of two, each the other's, and only the one
 // farther from lim.comprimentoCarro can fail; of one, lim.comprimentoCarro
 // with its own range. Writes c[0..pistas-1].
 void julgaCalibracao(int pistas, const EstadoPista *estado, const long long *carros,
