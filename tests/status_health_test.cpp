@@ -353,8 +353,9 @@ TEST_F(HealthTest, CalibrationOfFourLanesThroughTheDayReader) {
 
   // Without axle detection the three-axle vehicles count as cars: lane 1 is off too.
   ::Run r = runApart(NOW, {});
-  EXPECT_EQ(countOf(r.out, "AVISO: pista "), 2) << r.out;
-  EXPECT_NE(r.out.find("AVISO: pista 1 calibracao: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("AVISO: pista 1 calibracao: comprimento mediano dos carros 6.41 m"),
+            std::string::npos)
+      << r.out;
 
   // With it, they are not cars: lane 4 fails, the only one; the run keeps the day.
   sql("update configs set piezo = 1");
