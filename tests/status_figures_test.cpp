@@ -1,5 +1,6 @@
 // The traffic figures on hand-computed cases: nearest-rank percentiles, the
-// peak hour and its factor.
+// peak hour and its factor; and the calibration rule on figures given directly.
+#include "status/health.h"
 #include "status/traffic.h"
 
 #include <gtest/gtest.h>
@@ -71,5 +72,63 @@ TEST(Figures, PeakHourAndItsFactor) {
     EXPECT_EQ(h.volume, c.volume) << c.name;
     EXPECT_EQ(h.maior, c.maior) << c.name;
     EXPECT_EQ(textoFhp(h, c.T), c.fhp) << c.name;
+  }
+}
+
+// The calibration rule on states, car counts and medians given directly.
+TEST(Figures, CalibrationAgainstTheOtherLanes) {
+  const EstadoPista OK = EST_OK;
+  struct Case {
+    const char *name;
+    std::vector<EstadoPista> estado;
+    std::vector<long long> carros;
+    std::vector<double> mediana; // cm
+    std::vector<int> falha;      // 1 fails, 0 judged and ok, -1 not judged
+  } cases[] = {
+      {"three lanes, one 15 % long", {OK, OK, OK}, {200, 200, 200}, {430, 431, 495}, {0, 0, 1}},
+      {"four lanes, two and two 20 % apart", {OK, OK, OK, OK}, {200, 200, 200, 200},
+       {449, 451, 374, 373}, {1, 1, 1, 1}},
+      {"four lanes, one 15 % long", {OK, OK, OK, OK}, {200, 200, 200, 200},
+       {430, 431, 429, 495}, {0, 0, 0, 1}},
+      {"two lanes, the longer one farther from 430", {OK, OK}, {200, 200}, {430, 480}, {0, 1}},
+      {"two lanes, the shorter one farther from 430", {OK, OK}, {200, 200}, {380, 440}, {1, 0}},
+      {"two lanes equally far from 430", {OK, OK}, {200, 200}, {380, 480}, {0, 0}},
+      {"exactly 10 % apart", {OK, OK}, {200, 200}, {473, 430}, {0, 0}},
+      {"just over 10 % apart", {OK, OK}, {200, 200}, {473.5, 430}, {1, 0}},
+      {"one lane at 600 cm", {OK}, {100}, {600}, {1}},
+      {"one lane at 516 cm, 20 % over 430", {OK}, {100}, {516}, {0}},
+      {"99 car-band passages", {OK, OK}, {200, 99}, {430, 600}, {0, -1}},
+      // Lane 3 would make 480 the median and lane 1 the one off.
+      {"a lane failing another state takes no part", {OK, OK, EST_VOLUME}, {200, 200, 200},
+       {430, 480, 480}, {0, 1, -1}},
+      {"no lane with cars", {OK, OK}, {0, 0}, {0, 0}, {-1, -1}},
+  };
+  for (const Case &c : cases) {
+    const int n = static_cast<int>(c.estado.size());
+    Calibracao cal[MAX_PISTAS];
+    julgaCalibracao(n, c.estado.data(), c.carros.data(), c.mediana.data(), Limites{}, cal);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(cal[i].julgada, c.falha[i] >= 0) << c.name << ": lane " << i + 1;
+      EXPECT_EQ(cal[i].falha, c.falha[i] == 1) << c.name << ": lane " << i + 1;
+    }
+  }
+}
+
+TEST(Figures, MedianCarLengthFromTheHistogram) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, long long>> cm; // length, passages
+    double mediana;
+  } cases[] = {
+      {"odd count", {{430, 1}, {431, 1}, {500, 1}}, 431},
+      {"even count: the mean of the two middle values", {{440, 1}, {441, 1}}, 440.5},
+      {"even count, middle values in different bins", {{430, 2}, {440, 2}}, 435},
+      {"band ends", {{250, 1}, {700, 1}}, 475},
+      {"none", {}, 0},
+  };
+  for (const Case &c : cases) {
+    ResumoPista l{};
+    for (const auto &x : c.cm) l.comprCarro[x.first - CARRO_MIN_CM] = x.second;
+    EXPECT_EQ(medianaCarros(l), c.mediana) << c.name;
   }
 }

@@ -1,6 +1,7 @@
 // The status tool's day health and board checks against the private server:
 // synthetic days each built to fail one state on one lane, future-dated
-// passages, the index, the clock and the database's disk.
+// passages, the index, the clock and the database's disk; the calibration
+// of four lanes, axles detected or not, and judged again from the day book.
 #include "program.h"
 #include "testdb.h"
 
@@ -522,4 +523,62 @@ TEST_F(HealthTest, AnIntervalEndsAfterItsLastSecond) {
               std::string::npos)
         << c.at << "\n" << r.out;
   }
+}
+
+TEST_F(HealthTest, CalibrationOfFourLanesThroughTheDayReader) {
+  Config c;
+  c.pistas = 4;
+  loadConfig(c);
+  // Every lane: 150 cars of about 4.6 m from 05:00, one every 6 minutes, never
+  // the same reading twice in a row; lane 4's TOCUP scaled by 1.15. Lane 1
+  // also has 200 three-axle vehicles of about 6.5 m, within the car band.
+  for (int p = 1; p <= 4; ++p)
+    sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+        "select " + std::to_string(p) + ", 90 + seq % 7, 2, " +
+        (p == 4 ? "round((140 + seq % 5) * 1.15)" : "140 + seq % 5") + ", '', timestamp'" + DAY +
+        " 05:00:00' + interval seq * 6 minute + interval " + std::to_string(p) +
+        " second, 1 from seq_0_to_149");
+  sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+      "select 1, 92 + seq % 3, 3, 200 + seq % 5, '', timestamp'" + std::string(DAY) +
+      " 05:02:00' + interval seq * 4 minute, 1 from seq_0_to_199");
+
+  const std::string lane4 = "calibracao: comprimento mediano dos carros 5.28 m, referencia 4.59 m "
+                            "(espacamento ou sensibilidade do detector?)";
+  const std::string livro = std::string(VKR_TEST_TMP) + "/livro-calibracao";
+  ASSERT_EQ(std::system(("rm -rf '" + livro + "' && mkdir -p '" + livro + "'").c_str()), 0);
+
+  // Without axle detection the three-axle vehicles count as cars: lane 1 is off too.
+  ::Run r = runApart(NOW, {});
+  EXPECT_NE(r.out.find("AVISO: pista 1 calibracao: comprimento mediano dos carros 6.41 m"),
+            std::string::npos)
+      << r.out;
+
+  // With it, they are not cars: lane 4 fails, the only one; the run keeps the day.
+  sql("update configs set piezo = 1");
+  r = runApart(NOW, {"--livro", livro});
+  for (int p = 1; p <= 3; ++p) EXPECT_NE(r.out.find(laneLine(p, "ok")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(laneLine(4, lane4)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  Comprimento mediano carros  : pista 1 4.59 m, pista 2 4.59 m, "
+                       "pista 3 4.59 m, pista 4 5.28 m\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(countOf(r.out, "AVISO: pista "), 1) << r.out;
+  EXPECT_NE(r.out.find("AVISO: pista 4 " + lane4 + "\n"), std::string::npos) << r.out;
+  ::Run k = runApart(NOW, {"--check", "--livro", livro});
+  EXPECT_EQ(k.status, 1) << k.out;
+  EXPECT_EQ(k.out.rfind("VKR WARNING - pista 4 calibracao: ", 0), 0u) << k.out;
+  ::Run m = runApart(NOW, {"--prometheus", "--livro", livro});
+  EXPECT_NE(m.out.find("vkr_lane_health{lane=\"4\",state=\"calibracao\"} 1\n"), std::string::npos)
+      << m.out;
+  EXPECT_NE(m.out.find("vkr_lane_car_length_median_meters{lane=\"4\"} 5.28\n"), std::string::npos)
+      << m.out;
+
+  // Another threshold judges the day from the book, the passages gone.
+  sql("delete from passagens");
+  r = runApart(NOW, {"--livro", livro, "--calibration-pct", "20"});
+  EXPECT_EQ(countOf(r.out, "AVISO: pista "), 0) << r.out;
+  EXPECT_NE(r.out.find("pista 4 5.28 m\n"), std::string::npos) << r.out;
+  // A lane not judged has no median.
+  r = runApart(NOW, {"--prometheus", "--livro", livro, "--calibration-min", "151"});
+  EXPECT_EQ(r.out.find("vkr_lane_car_length_median_meters{"), std::string::npos) << r.out;
 }

@@ -317,6 +317,8 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
       {"bad threshold", [] {}, {"--lag-warning", "x"}, 3,
        "VKR UNKNOWN - valor invalido para --lag-warning"},
       {"two modes", [] {}, {"--audit", "2025-03-14"}, 3, "VKR UNKNOWN - use um so modo"},
+      {"no car length", [] {}, {"--car-length", "0"}, 3,
+       "VKR UNKNOWN - valor invalido para --car-length: use um comprimento em cm maior que 0"},
   };
   for (const Case &c : cases) {
     freshDirs();
@@ -433,7 +435,9 @@ TEST_F(StatusTest, HelpListsEveryModeAndOption) {
                         "--zero-others N", "--constant-run N", "--implausible-pct PCT",
                         "--max-speed KMH", "--max-length CM", "--invalid-pct PCT",
                         "--night-min N", "--volume-pct PCT", "--volume-weeks N",
-                        "--future-minutes MIN", "--clock-warning", "--disk-days N"})
+                        "--calibration-pct PCT", "--calibration-alone-pct PCT",
+                        "--calibration-min N", "--car-length CM", "--future-minutes MIN",
+                        "--clock-warning", "--disk-days N"})
     EXPECT_NE(r.out.find(o), std::string::npos) << o << "\n" << r.out;
 }
 
@@ -813,7 +817,7 @@ std::string semHost(std::string s) {
 std::string saude(const std::vector<std::string> &estado) {
   static const char *const NOMES[] = {"ok", "parada", "valor constante", "fora da faixa",
                                       "leituras invalidas", "noite maior que dia",
-                                      "volume anormal"};
+                                      "volume anormal", "calibracao"};
   std::string s;
   for (size_t p = 1; p <= estado.size(); ++p)
     for (const char *n : NOMES)

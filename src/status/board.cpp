@@ -133,6 +133,12 @@ void linhasSaude(const Fatos &f, Secao secao, std::string *titulo,
                                                            : std::string(NOME_ESTADO[e]) + ": " +
                                                                  s.figuras[p - 1]});
     }
+    std::string carros;
+    for (int p = 1; p <= nr_pistas; ++p)
+      if (s.calibracao[p - 1].julgada)
+        carros += texto("%spista %d %s m", carros.empty() ? "" : ", ", p,
+                        textoMetros(s.calibracao[p - 1].mediana).c_str());
+    linhas->push_back({"Comprimento mediano carros", carros.empty() ? "-" : carros});
   } else if (secao == S_RELOGIO) {
     *titulo = "Relogio";
     linhas->push_back({"Relogio sincronizado", b.relogioSincronizado == 1   ? "sim"

@@ -15,7 +15,7 @@
 
 namespace {
 
-const char *const CABECALHO = "viduzevazVKR-status livro do dia, versao 1";
+const char *const CABECALHO = "viduzevazVKR-status livro do dia, versao 2";
 
 std::string g_lugar = VKR_BOOK_DIR;
 
@@ -102,6 +102,7 @@ bool gravaNoLivro(const ResumoDia &r, const std::string &chave) {
     serie(t, p, "categorias", l.cat);
     serie(t, p, "classes", l.classe);
     serie(t, p, "velocidades", l.barraVel);
+    serie(t, p, "carros", l.comprCarro);
   }
   t += "fim\n";
   std::string erro;
@@ -146,7 +147,7 @@ bool leDoLivro(const std::string &dia, const std::string &chave, ResumoDia *r) {
     }
     if (!leSerie(in, p, "horas", l.hora) || !leSerie(in, p, "intervalos", l.intervalo, nIntervalos) ||
         !leSerie(in, p, "categorias", l.cat) || !leSerie(in, p, "classes", l.classe) ||
-        !leSerie(in, p, "velocidades", l.barraVel))
+        !leSerie(in, p, "velocidades", l.barraVel) || !leSerie(in, p, "carros", l.comprCarro))
       return false;
   }
   if (!std::getline(in, linha) || linha != "fim" || std::getline(in, linha)) return false;

@@ -54,9 +54,11 @@ void somaPassagem(ResumoDia &r, Sequencia *seq, MYSQL_ROW row, const Limites &li
   ++l.barraVel[std::min(std::max(cutToInt(p.velocidade), 0) / LARGURA_BARRA_VEL,
                         N_BARRAS_VEL - 1)];
   // The values the program counts with: the corrected speed, the length in cm.
-  if (p.velocidade > static_cast<float>(lim.velocidadeMax) ||
-      cutToInt(p.compr * 100) > lim.comprimentoMax)
+  const int cm = cutToInt(p.compr * 100);
+  if (p.velocidade > static_cast<float>(lim.velocidadeMax) || cm > lim.comprimentoMax)
     ++l.implausiveis;
+  if (cm >= CARRO_MIN_CM && cm <= CARRO_MAX_CM && (!p_eixos || p.eixos == 2))
+    ++l.comprCarro[cm - CARRO_MIN_CM];
   Sequencia &s = seq[n - 1];
   if (s.n > 0 && s.tvel == row[1] && s.tocup == row[3]) {
     ++s.n;

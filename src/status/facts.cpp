@@ -4,6 +4,7 @@
 #include "clock/clock.h"
 #include "status/dates.h"
 #include "status/facts.h"
+#include "status/modes.h"
 #include "status/query.h"
 
 #include <algorithm>
@@ -198,6 +199,8 @@ void leDisco(Fatos &f) {
 }
 
 } // namespace
+
+void aoFalharBanco(void (*falha)(const char *mensagem)) { setDbFailureHook(falha); }
 
 void leFatos(Fatos &f, const Limites &lim, const Leitura &o) {
   getRelOlimex(f.agora);

@@ -15,7 +15,8 @@ const char *const NOME_ESTADO[N_ESTADOS] = {"ok",
                                             "fora da faixa",
                                             "leituras invalidas",
                                             "noite maior que dia",
-                                            "volume anormal"};
+                                            "volume anormal",
+                                            "calibracao"};
 
 namespace {
 
@@ -30,6 +31,18 @@ double pct(long long n, long long total) { return total > 0 ? 100.0 * n / total 
 bool acimaDe(long long n, long long total, const Limiar &limite) {
   return total > 0 && alerta(limite, pct(n, total));
 }
+
+// The median of v, the mean of the two middle values for an even count.
+double medianaDe(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Medians are whole or half cm and references at most quarter cm, so the
+// difference is exact and the percentage the one rounding of the quotient.
+double desvioPct(double a, double b) { return 100 * std::abs(a - b) / b; }
 
 } // namespace
 
@@ -73,13 +86,12 @@ bool falhaNoite(const ResumoDia &r, int pista, const Limites &lim, std::string *
 bool falhaVolume(const SaudeDia &s, int pista, const Limites &lim, std::string *figuras) {
   // A day not yet ended has no total to compare.
   if (!s.inteiro) return false;
-  std::vector<long long> v;
+  std::vector<double> v;
   for (int w = 0; w < SEMANAS_VOLUME; ++w)
-    if (s.semanas[w][pista - 1] > 0) v.push_back(s.semanas[w][pista - 1]);
+    if (s.semanas[w][pista - 1] > 0) v.push_back(static_cast<double>(s.semanas[w][pista - 1]));
   if (static_cast<int>(v.size()) < std::max(lim.volumeSemanas, 1)) return false;
-  std::sort(v.begin(), v.end());
   const size_t n = v.size();
-  const double mediana = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+  const double mediana = medianaDe(v);
   const long long total = totalDia(s.resumo, pista - 1);
   const double desvio = 100.0 * (static_cast<double>(total) - mediana) / mediana;
   if (!alerta(lim.volumePct, std::abs(desvio))) return false;
@@ -112,6 +124,68 @@ bool falhaInvalidas(const ResumoPista &l, const Limites &lim, std::string *figur
   return true;
 }
 
+long long carrosDe(const ResumoPista &l) {
+  long long n = 0;
+  for (long long c : l.comprCarro) n += c;
+  return n;
+}
+
+double medianaCarros(const ResumoPista &l) {
+  const long long n = carrosDe(l);
+  if (n == 0) return 0;
+  // The values at 0-based ranks (n - 1) / 2 and n / 2: one, or the two middle ones.
+  int baixo = -1, alto = -1;
+  long long antes = 0;
+  for (int k = 0; k < N_COMPR_CARRO && alto < 0; ++k) {
+    antes += l.comprCarro[k];
+    if (baixo < 0 && antes > (n - 1) / 2) baixo = k;
+    if (antes > n / 2) alto = k;
+  }
+  return CARRO_MIN_CM + (baixo + alto) / 2.0;
+}
+
+void julgaCalibracao(int pistas, const EstadoPista *estado, const long long *carros,
+                     const double *medianas, const Limites &lim, Calibracao *c) {
+  std::vector<int> julgadas;
+  std::vector<double> m;
+  for (int i = 0; i < pistas; ++i) {
+    c[i] = Calibracao{};
+    if (estado[i] != EST_OK || carros[i] < std::max(lim.calibracaoMin, 1)) continue;
+    c[i].julgada = true;
+    c[i].mediana = medianas[i];
+    julgadas.push_back(i);
+    m.push_back(medianas[i]);
+  }
+  const double esperado = lim.comprimentoCarro;
+  if (julgadas.size() == 1) {
+    Calibracao &x = c[julgadas[0]];
+    x.referencia = esperado;
+    x.falha = alerta(lim.calibracaoSozinhaPct, desvioPct(x.mediana, esperado));
+  } else if (julgadas.size() == 2) {
+    // Either could be the one off: blame the one farther from a car's length.
+    Calibracao &a = c[julgadas[0]], &b = c[julgadas[1]];
+    a.referencia = b.mediana;
+    b.referencia = a.mediana;
+    const double da = std::abs(a.mediana - esperado), db = std::abs(b.mediana - esperado);
+    Calibracao &longe = da > db ? a : b;
+    longe.falha = da != db && alerta(lim.calibracaoPct, desvioPct(longe.mediana, longe.referencia));
+  } else if (julgadas.size() >= 3) {
+    // The median of the other lanes' medians.
+    for (size_t k = 0; k < julgadas.size(); ++k) {
+      std::vector<double> outras = m;
+      outras.erase(outras.begin() + static_cast<long>(k));
+      Calibracao &x = c[julgadas[k]];
+      x.referencia = medianaDe(outras);
+      x.falha = alerta(lim.calibracaoPct, desvioPct(x.mediana, x.referencia));
+    }
+  }
+}
+
+std::string textoMetros(double cm) {
+  const long long c = std::llround(cm);
+  return texto("%lld.%02lld", c / 100, c % 100);
+}
+
 void julgaDia(SaudeDia &s, int pistas, const Limites &lim) {
   for (int p = 1; p <= pistas && p <= MAX_PISTAS; ++p) {
     const ResumoPista &l = s.resumo.pista[p - 1];
@@ -126,6 +200,22 @@ void julgaDia(SaudeDia &s, int pistas, const Limites &lim) {
     else if (falhaVolume(s, p, lim, figuras)) e = EST_VOLUME;
     s.estado[p - 1] = e;
   }
+  const int n = std::max(0, std::min(pistas, MAX_PISTAS));
+  long long carros[MAX_PISTAS] = {};
+  double medianas[MAX_PISTAS] = {};
+  for (int i = 0; i < n; ++i) {
+    carros[i] = carrosDe(s.resumo.pista[i]);
+    medianas[i] = medianaCarros(s.resumo.pista[i]);
+  }
+  for (Calibracao &c : s.calibracao) c = Calibracao{};
+  julgaCalibracao(n, s.estado, carros, medianas, lim, s.calibracao);
+  for (int i = 0; i < n; ++i)
+    if (s.calibracao[i].falha) {
+      s.estado[i] = EST_CALIBRACAO;
+      s.figuras[i] = "comprimento mediano dos carros " + textoMetros(s.calibracao[i].mediana) +
+                     " m, referencia " + textoMetros(s.calibracao[i].referencia) +
+                     " m (espacamento ou sensibilidade do detector?)";
+    }
 }
 
 double invalidasPct(const ResumoDia &r, int pista) {

@@ -12,6 +12,9 @@ constexpr int MAX_INTERVALOS_DIA = 24 * 60 / 5;     // sample intervals of a day
 constexpr int N_BARRAS_VEL = 21;                    // 10 km/h speed bars; the last open
 constexpr int LARGURA_BARRA_VEL = 10;
 constexpr int SEMANAS_VOLUME = 4;                   // earlier weekdays the volume rule compares
+// The car band of the calibration rule: lengths in whole cm, ends included.
+constexpr int CARRO_MIN_CM = 250, CARRO_MAX_CM = 700;
+constexpr int N_COMPR_CARRO = CARRO_MAX_CM - CARRO_MIN_CM + 1;
 
 // The facts of one lane's day that no threshold changes; only the count of
 // implausible passages depends on the speed and length limits, which the day
@@ -27,6 +30,9 @@ struct ResumoPista {
   long long cat[MAX_CATEGORIAS];
   long long classe[N_CLASSES];
   long long barraVel[N_BARRAS_VEL];       // of the cut corrected speed
+  // Car-band passages (2 axles where axles are detected) per whole cm from
+  // CARRO_MIN_CM: the median stays exact from the book.
+  long long comprCarro[N_COMPR_CARRO];
 };
 
 struct ResumoDia {
@@ -38,10 +44,18 @@ struct ResumoDia {
 
 // Lane states of the day health, in the order they are tried; the first failing one wins.
 enum EstadoPista { EST_OK, EST_PARADA, EST_CONSTANTE, EST_IMPLAUSIVEL, EST_INVALIDAS,
-                   EST_NOITE, EST_VOLUME, N_ESTADOS };
+                   EST_NOITE, EST_VOLUME, EST_CALIBRACAO, N_ESTADOS };
 // "ok", "parada", "valor constante", "fora da faixa", "leituras invalidas",
-// "noite maior que dia", "volume anormal"
+// "noite maior que dia", "volume anormal", "calibracao"
 extern const char *const NOME_ESTADO[N_ESTADOS];
+
+// One lane's calibration: its median car length against its reference.
+struct Calibracao {
+  bool julgada;      // ok on the other rules, with enough car-band passages
+  double mediana;    // cm
+  double referencia; // cm; that of a failing lane
+  bool falha;
+};
 
 // One day judged: its facts, the counted passages of the same weekday 1 to 4
 // weeks before (0: none), and the verdict per lane.
@@ -51,6 +65,7 @@ struct SaudeDia {
   bool inteiro; // the day has ended: only then is its total compared
   EstadoPista estado[MAX_PISTAS];
   std::string figuras[MAX_PISTAS]; // why the state failed
+  Calibracao calibracao[MAX_PISTAS];
 };
 
 // The rules. Each returns true when lane `pista` (1-based) fails it and then
@@ -62,7 +77,21 @@ bool falhaImplausivel(const ResumoPista &l, const Limites &lim, std::string *fig
 bool falhaInvalidas(const ResumoPista &l, const Limites &lim, std::string *figuras);
 bool falhaNoite(const ResumoDia &r, int pista, const Limites &lim, std::string *figuras);
 bool falhaVolume(const SaudeDia &s, int pista, const Limites &lim, std::string *figuras);
-// Judges lanes 1 to pistas of s, each by the rules in their one order.
+// The calibration rule, judged over all lanes once the others have judged each:
+// lane index i takes part when estado[i] is EST_OK and carros[i] reaches
+// lim.calibracaoMin; medianas in cm. A lane's reference is the median of the
+// other lanes' medians; of two lanes, each the other's, and only the one
+// farther from lim.comprimentoCarro can fail; of one, lim.comprimentoCarro
+// with its own range. Writes c[0..pistas-1].
+void julgaCalibracao(int pistas, const EstadoPista *estado, const long long *carros,
+                     const double *medianas, const Limites &lim, Calibracao *c);
+// A lane's car-band passages, and the median of their lengths in cm (0: none).
+long long carrosDe(const ResumoPista &l);
+double medianaCarros(const ResumoPista &l);
+// cm as metres with two decimals ("4.31").
+std::string textoMetros(double cm);
+// Judges lanes 1 to pistas of s, each by the rules in their one order, then
+// the calibration across the lanes still ok.
 void julgaDia(SaudeDia &s, int pistas, const Limites &lim);
 // Counted passages of lane index i over the day.
 long long totalDia(const ResumoDia &r, int i);

@@ -26,6 +26,10 @@ struct Limites {
   int noiteMin = 10;            // the night hour must count this many to outdo the day hour
   Limiar volumePct = limiarAte(50);   // day total against the median of earlier weeks, %
   int volumeSemanas = 3;        // earlier weeks with traffic the median needs
+  int calibracaoMin = 100;      // car-band passages a lane needs to be judged on calibration
+  Limiar calibracaoPct = limiarAte(10);        // median car length against the lanes' median, %
+  Limiar calibracaoSozinhaPct = limiarAte(20); // ...against comprimentoCarro, a lane judged alone
+  int comprimentoCarro = 430;   // expected median car length, cm
 
   // Board checks.
   int futuroMin = 5;            // a passage this many minutes past the clock is future-dated

@@ -10,6 +10,10 @@ struct ArquivoNovo;
 // Every mode's status when it could not run at all (the check's is CRITICAL).
 constexpr int STATUS_IMPOSSIVEL = 2;
 
+// Called with the server's message when a statement fails, to end the run in
+// the mode's own words; the process ends with status 1 if it returns.
+void aoFalharBanco(void (*falha)(const char *mensagem));
+
 void imprimeRelatorio(const Fatos &f, const Limites &lim);
 int imprimeVerificacao(const Fatos &f, const Limites &lim);
 int auditoria(const char *dia);

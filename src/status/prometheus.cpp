@@ -146,6 +146,17 @@ int prometheus(Fatos &f, const Limites &lim) {
       t.amostra("vkr_lane_health",
                 "lane=\"" + std::to_string(p) + "\",state=\"" + NOME_ESTADO[e] + "\"",
                 f.saude.estado[p - 1] == e);
+  // Only the lanes the calibration judged; without any, no family either.
+  bool julgadas = false;
+  for (int p = 1; p <= nr_pistas; ++p) julgadas = julgadas || f.saude.calibracao[p - 1].julgada;
+  if (julgadas)
+    t.metrica("vkr_lane_car_length_median_meters", "gauge",
+              "Comprimento mediano dos carros da pista no dia julgado, das pistas julgadas na "
+              "calibracao");
+  for (int p = 1; p <= nr_pistas; ++p)
+    if (f.saude.calibracao[p - 1].julgada)
+      t.amostra("vkr_lane_car_length_median_meters", "lane=\"" + std::to_string(p) + "\"",
+                f.saude.calibracao[p - 1].mediana / 100);
 
   t.gauge("vkr_future_passages",
           "Passagens com data futura, alem do limite a frente do relogio: o programa as deixa "

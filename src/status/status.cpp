@@ -1,7 +1,6 @@
 // Options, modes and exit statuses of the status tool.
 #include "status/status.h"
 
-#include "db/db.h"
 #include "status/book.h"
 #include "status/dates.h"
 #include "status/modes.h"
@@ -126,7 +125,15 @@ void ajuda() {
       "  volume anormal        total do dia a mais de --volume-pct PCT %% (padrao %s) da\n"
       "                        mediana do mesmo dia da semana nas 4 semanas anteriores, com\n"
       "                        pelo menos --volume-weeks N delas com passagens (padrao %d)\n"
-      "  (--implausible-pct, --invalid-pct e --volume-pct aceitam faixas como os limites)\n"
+      "  calibracao            comprimento mediano dos carros (250 a 700 cm; 2 eixos,\n"
+      "                        com eixos detectados) a mais de --calibration-pct PCT %%\n"
+      "                        (padrao %s) da mediana das outras julgadas (de tres: das tres);\n"
+      "                        com duas, so a mais longe de --car-length CM (padrao %d) falha;\n"
+      "                        sozinha, a mais de --calibration-alone-pct PCT %% (padrao\n"
+      "                        %s) de CM. Julgadas: as ok nos outros estados com pelo\n"
+      "                        menos --calibration-min N carros (padrao %d)\n"
+      "  (--implausible-pct, --invalid-pct, --volume-pct, --calibration-pct e\n"
+      "  --calibration-alone-pct aceitam faixas como os limites)\n"
       "\n"
       "Relogio e banco de dados (relatorio, --check e --prometheus):\n"
       "  --future-minutes MIN  passagem com data futura: mais de MIN a frente do relogio\n"
@@ -138,7 +145,8 @@ void ajuda() {
       "Diretorios: %s (registros), %s (listas de imagens).\n",
       d.paradaHoras, d.paradaOutras, d.sequenciaConstante, textoLimiar(d.implausivelPct).c_str(),
       d.velocidadeMax, d.comprimentoMax, textoLimiar(d.invalidasPct).c_str(), d.noiteMin,
-      textoLimiar(d.volumePct).c_str(), d.volumeSemanas, d.futuroMin,
+      textoLimiar(d.volumePct).c_str(), d.volumeSemanas, textoLimiar(d.calibracaoPct).c_str(),
+      d.comprimentoCarro, textoLimiar(d.calibracaoSozinhaPct).c_str(), d.calibracaoMin, d.futuroMin,
       textoLimiar(d.discoDias).c_str(), VKR_CONS_DIR, VKR_FTP_DIR);
 }
 
@@ -183,6 +191,8 @@ const struct {
     {"max-length", &Limites::comprimentoMax},
     {"night-min", &Limites::noiteMin},
     {"volume-weeks", &Limites::volumeSemanas},
+    {"calibration-min", &Limites::calibracaoMin},
+    {"car-length", &Limites::comprimentoCarro},
     {"future-minutes", &Limites::futuroMin},
 };
 // Thresholds on one figure: ranges. minimo: the figure warns when it falls,
@@ -200,6 +210,8 @@ const struct {
     {"implausible-pct", &Limites::implausivelPct, false},
     {"invalid-pct", &Limites::invalidasPct, false},
     {"volume-pct", &Limites::volumePct, false},
+    {"calibration-pct", &Limites::calibracaoPct, false},
+    {"calibration-alone-pct", &Limites::calibracaoSozinhaPct, false},
     {"disk-days", &Limites::discoDias, true},
 };
 const int N_LIMITES = static_cast<int>(sizeof LIMITES / sizeof LIMITES[0]);
@@ -315,6 +327,9 @@ std::string valida(const Pedido &p) {
   if (p.diaSaude && (g_modo == AUDITORIA || g_modo == TRAFEGO))
     return std::string("--dia vale para o relatorio, --check e --prometheus; ") +
            (g_modo == AUDITORIA ? "--audit" : "--trafego") + " leva o seu proprio dia";
+  // The lone lane's deviation is taken against it.
+  if (p.lim.comprimentoCarro < 1)
+    return "valor invalido para --car-length: use um comprimento em cm maior que 0";
   if (p.seDiretorio && (g_modo != PROMETHEUS || !p.arquivo))
     return "--if-dir-exists so com --prometheus ARQUIVO";
   return "";
@@ -333,7 +348,7 @@ int executa(Pedido &p) {
   // Without the metrics' directory the run still keeps the day book.
   const bool semMetricas = g_semMetricas = p.seDiretorio && !diretorioExiste(p.arquivo);
   if (g_modo == PROMETHEUS && !semMetricas && !abrePrometheus(p.arquivo)) return STATUS_IMPOSSIVEL;
-  setDbFailureHook(falhaBanco);
+  aoFalharBanco(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(p.dia);
   if (g_modo == TRAFEGO)
     return trafego(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim);

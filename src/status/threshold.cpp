@@ -78,8 +78,8 @@ bool leLimiar(const char *texto, bool numeroEhMinimo, Limiar *l) {
 }
 
 bool alerta(const Limiar &l, double v) {
-  const bool dentroDaFaixa = (l.semInicio || v >= l.inicio) && (l.semFim || v <= l.fim);
-  return l.dentro ? dentroDaFaixa : !dentroDaFaixa;
+  const bool entreOsLimites = (l.semInicio || v >= l.inicio) && (l.semFim || v <= l.fim);
+  return l.dentro ? entreOsLimites : !entreOsLimites;
 }
 
 std::string textoLimiar(const Limiar &l) {
