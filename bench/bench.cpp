@@ -473,13 +473,14 @@ void statusFigures() {
   const std::string svg = std::string(VKR_CONS_DIR) + "../trafego.svg";
   figure("--trafego with --svg of that day (a calendar of 31 days)", {"--trafego", DAY, "--svg", svg});
 
-  // The minute's metrics for node_exporter: the first run of a day works the
-  // day health out and keeps it beside the file; the day's other runs read it.
+  // The minute's metrics for node_exporter: the first run of a day reads the
+  // day whole and keeps it in the day book; the day's other runs read the book.
   const std::string prom = std::string(VKR_CONS_DIR) + "../vkr.prom";
   const std::string tool = std::string(VKR_STATUS_PROGRAM) + " --prometheus " + prom;
-  figureOf("--prometheus, the day's first run (day health worked out, kept beside the file)",
-           {"/bin/sh", "-c", "rm -f " + prom + ".day-health && exec " + tool});
-  figureOf("--prometheus, the day's other runs (day health from the kept file)",
+  const std::string book = std::string(VKR_BOOK_DIR) + std::string(DAY) + ".txt";
+  figureOf("--prometheus, the day's first run (the day read whole, kept in the day book)",
+           {"/bin/sh", "-c", "rm -f " + book + " && exec " + tool});
+  figureOf("--prometheus, the day's other runs (the day from the day book)",
            {"/bin/sh", "-c", "exec " + tool});
   unsetenv("LD_PRELOAD");
   unsetenv("FAKETIME");

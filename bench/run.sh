@@ -23,7 +23,9 @@ ensure_packages cmake g++ pkg-config libgtest-dev libmariadb-dev mariadb-server 
 B=build-bench
 root=$PWD/$B/run
 cmake -S . -B "$B" -DCMAKE_BUILD_TYPE=Release -DVKR_TESTS=OFF -DVKR_BENCH=ON \
-  -DVKR_CONS_DIR="$root/viduzevazVKR/" -DVKR_FTP_DIR="$root/FTPsend_pictures_VKR/" >/dev/null
+  -DVKR_CONS_DIR="$root/viduzevazVKR/" -DVKR_FTP_DIR="$root/FTPsend_pictures_VKR/" \
+  -DVKR_BOOK_DIR="$root/livro/" >/dev/null
+mkdir -p "$root/livro"
 cmake --build "$B" -j"$(nproc)" >/dev/null
 
 export VKR_DB_PASSWORD="$(build_setting "$B" VKR_DB_PASSWORD)"
