@@ -104,13 +104,9 @@ int auditoria(const char *dia) {
     return STATUS_IMPOSSIVEL;
   }
   LeituraConfig config{};
-  leConfiguracao(config);
-  if (configuracaoRecusada(config)) {
-    for (const ProblemaConfig &p : problemasConfig(config))
-      if (p.efeito != EFEITO_SEGUE) {
-        std::printf("Auditoria impossivel: configuracao: %s\n", p.texto.c_str());
-        break;
-      }
+  const std::string recusa = recusaDaConfiguracao(config);
+  if (!recusa.empty()) {
+    std::printf("Auditoria impossivel: configuracao: %s\n", recusa.c_str());
     return STATUS_IMPOSSIVEL;
   }
 

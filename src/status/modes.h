@@ -14,6 +14,10 @@ constexpr int STATUS_IMPOSSIVEL = 2;
 // the mode's own words; the process ends with status 1 if it returns.
 void aoFalharBanco(void (*falha)(const char *mensagem));
 
+// Reads the configuration as the program does into c: empty when the program
+// counts with it, else the first problem that makes it refuse or end.
+std::string recusaDaConfiguracao(LeituraConfig &c);
+
 void imprimeRelatorio(const Fatos &f, const Limites &lim);
 int imprimeVerificacao(const Fatos &f, const Limites &lim);
 int auditoria(const char *dia);

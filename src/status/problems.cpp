@@ -1,6 +1,7 @@
 // What the facts mean: every problem, with its severity, for the report and the check.
 #include "status/dates.h"
 #include "status/facts.h"
+#include "status/modes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,4 +91,12 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
   std::stable_sort(v.begin(), v.end(),
                    [](const Problema &a, const Problema &b) { return a.gravidade > b.gravidade; });
   return v;
+}
+
+std::string recusaDaConfiguracao(LeituraConfig &c) {
+  leConfiguracao(c);
+  if (configuracaoRecusada(c))
+    for (const ProblemaConfig &p : problemasConfig(c))
+      if (p.efeito != EFEITO_SEGUE) return p.texto;
+  return "";
 }

@@ -230,13 +230,9 @@ int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limi
     return STATUS_IMPOSSIVEL;
   }
   LeituraConfig config{};
-  leConfiguracao(config);
-  if (configuracaoRecusada(config)) {
-    for (const ProblemaConfig &p : problemasConfig(config))
-      if (p.efeito != EFEITO_SEGUE) {
-        impossivel("configuracao: " + p.texto);
-        break;
-      }
+  const std::string recusa = recusaDaConfiguracao(config);
+  if (!recusa.empty()) {
+    impossivel("configuracao: " + recusa);
     return STATUS_IMPOSSIVEL;
   }
   char agora[TS_SIZE];
