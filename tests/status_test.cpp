@@ -800,14 +800,14 @@ std::string entries(const std::string &dir) {
 }
 
 // The metrics without the values of the build machine: its free disk, its
-// clock's synchronization and the days its disk has left (the last metric,
+// clock's synchronization and the time its disk has left (the last metric,
 // absent where the database does not grow).
 std::string semHost(std::string s) {
   for (const char *nome : {"\nvkr_disk_free_ratio ", "\nvkr_clock_synchronized "}) {
     const size_t p = s.find(nome);
     if (p != std::string::npos) s.erase(p + 1, s.find('\n', p + 1) - p);
   }
-  const size_t dias = s.find("# HELP vkr_db_disk_days_left ");
+  const size_t dias = s.find("# HELP vkr_db_disk_time_left_seconds ");
   if (dias != std::string::npos) s.erase(dias);
   return s;
 }
