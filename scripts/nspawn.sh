@@ -136,13 +136,14 @@ vkr_binfmt_restore() {
   fi
 }
 
+# The image holds libfaketime for a service run under a test clock.
 vkr_image() {
   local arch=$1 dir=$2 u d cache=$PWD/build-service/$1
   ensure_packages mmdebstrap systemd-container util-linux procps
   vkr_binfmt "$arch"
   mkdir -p "$dir" "$cache"
   set -- mmdebstrap --mode=root --arch="$arch" --variant=minbase \
-    --include=systemd,systemd-sysv,dbus,procps,mariadb-server,prometheus-node-exporter,curl bookworm "$cache/base.tar" "$(vkr_mirror)"
+    --include=systemd,systemd-sysv,dbus,procps,mariadb-server,prometheus-node-exporter,curl,libfaketime bookworm "$cache/base.tar" "$(vkr_mirror)"
   # The image is cached in the build tree while the command that made it holds.
   if [ ! -f "$cache/base.tar" ] || [ "$(cat "$cache/base.cmd" 2>/dev/null)" != "$*" ]; then
     rm -f "$cache/base.tar" "$cache/base.cmd"

@@ -8,8 +8,12 @@
 # removing, purging and installing the package again keeps every record, list
 # and row. With prometheus-node-exporter beside it, the status tool's timer
 # publishes the counter's metrics through node_exporter's own endpoint, with
-# the database's values, and promtool finds nothing wrong in them. Powers the container off however it ends; keeps it on disk, and its
-# journal, only when a check failed.
+# the database's values, and promtool finds nothing wrong in them. The
+# journal: the database's failure at priority err; a 40,000-passage backlog
+# drained with nothing suppressed by journald at the default level (and
+# suppressed at LogLevelMax=debug, which shows the passages at debug); a quiet
+# road adds no line. Powers the container off however it ends; keeps it on
+# disk, and its journal, only when a check failed.
 #
 #   scripts/service-test.sh amd64|armhf
 set -eu
@@ -137,7 +141,11 @@ vkr_in systemctl stop mariadb.socket mariadb.service
 down=$(date +%s)
 restarted() { [ "$(restarts)" -gt "$n1" ]; }
 vkr_wait $((180 * slow)) "the program's end without its database" restarted
-say "ended without its database and restarted (NRestarts $(restarts))"
+# The failure is found by its priority.
+vkr_in journalctl -u viduzevazVKR -p err --since "@$down" --no-pager -q -o cat >"$W/err.txt"
+grep -Eiq "mysqld?[.]sock|server|connect" "$W/err.txt" \
+  || { cat "$W/err.txt" >&2; vkr_fail "no database failure in journalctl -u viduzevazVKR -p err"; }
+say "ended without its database and restarted (NRestarts $(restarts)); -p err: $(head -1 "$W/err.txt")"
 vkr_in systemctl start mariadb.service
 vkr_wait $((300 * slow)) "10 records" published 10
 [ "$(records)" -gt "$r0" ] || vkr_fail "nothing published after the database server stopped"
@@ -217,6 +225,82 @@ sscore=$(sed -n 's/.*Overall exposure level for viduzevazVKR-status.service: \([
 awk -v s="${sscore:-99}" -v t="$SECURITY_TARGET" 'BEGIN { exit !(s <= t) }' \
   || { grep '✗' "$W/security-status.txt" >&2; vkr_fail "metrics service exposure ${sscore:-?} above $SECURITY_TARGET"; }
 say "node_exporter serves $(tr '\n' ' ' <"$W/expected.txt")as the database holds; promtool: no problem; metrics service exposure $sscore"
+# The alert rules find the metrics file's age by this label.
+scrape | grep -Eq '^node_textfile_mtime_seconds[{]file="(.*/)?viduzevazvkr[.]prom"[}]' \
+  || { scrape | grep '^node_textfile_mtime' >&2; vkr_fail "node_textfile_mtime_seconds without the file label the rules expect"; }
+say "node_exporter: $(scrape | grep '^node_textfile_mtime_seconds' | cut -d' ' -f1)"
+
+# ---- the journal ----
+# Under a test clock ten times faster (sleeps too): a pass of waiting mode
+# takes some 2.5 s instead of 25. A drop-in, as an operator's systemctl edit.
+dropins=/etc/systemd/system/viduzevazVKR.service.d
+faketime=$(vkr_in sh -c 'ls /usr/lib/*/faketime/libfaketime.so.1' | head -1)
+[ -n "$faketime" ] || vkr_fail "libfaketime not in the image"
+dropin() { vkr_in sh -c "mkdir -p $dropins && printf '[Service]\\n%s\\n' '$2' >$dropins/$1.conf"; }
+dropin test-clock "Environment=LD_PRELOAD=$faketime \"FAKETIME=+0 x10\""
+# The program's own lines: those of its process.
+plines() { p=$1; shift; vkr_in journalctl --no-pager -q -o cat "_PID=$p" "$@"; }
+suppressed() { vkr_in journalctl --no-pager -q -o cat | grep -c 'Suppressed [0-9]* messages' || true; }
+some_suppressed() { [ "$(suppressed)" -gt 0 ]; }
+[ "$(suppressed)" = 0 ] || vkr_fail "journald suppressed messages before the backlog"
+# A four-lane road's hour after an outage: 40,000 passages in hour $1 of
+# yesterday, 12 records at 5 minutes.
+backlog() {
+  sql "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA)
+    select 1 + seq % 2, 80 + seq % 100, 2 + seq % 3, 100 + seq % 400, concat('b', seq, '.jpg'),
+      timestamp(curdate() - interval 1 day) + interval $1 hour + interval seq * 9 div 100 second
+    from seq_0_to_39999"
+}
+drained() { [ "$(plines "$1" -p info | grep -c '^Viduzevazcao OK')" -ge 12 ] && unpublished; }
+r0=$(records)
+backlog 13
+vkr_in systemctl daemon-reload
+vkr_in systemctl restart viduzevazVKR
+pid=$(prop MainPID)
+vkr_wait $((300 * slow)) "the backlog's 12 records" drained "$pid"
+[ "$(records)" = $((r0 + 12)) ] || vkr_fail "$(($(records) - r0)) records for the backlog, 12 expected"
+drain_end=$(date +%s)
+say "40000 passages drained into 12 records at the default level ($(plines "$pid" | wc -l) lines)"
+
+# Waiting mode on a quiet road: passes go on (each opens its database
+# sessions) and not one line reaches the journal. The metrics timer, which
+# connects too, waits meanwhile.
+vkr_in systemctl stop viduzevazVKR-status.timer viduzevazVKR-status.service
+connections() { sql "show global status like 'Connections'" | cut -f2; }
+j0=$(plines "$pid" | wc -l)
+c0=$(connections)
+sleep $((20 * slow))
+c1=$(connections)
+j1=$(plines "$pid" | wc -l)
+[ "$(prop MainPID)" = "$pid" ] || vkr_fail "the program restarted while waiting"
+[ $((c1 - c0)) -ge 12 ] || vkr_fail "$((c1 - c0)) database connections while waiting: no passes"
+[ "$j1" = "$j0" ] || { plines "$pid" | tail -n $((j1 - j0)) >&2; vkr_fail "$((j1 - j0)) journal lines from passes with nothing to publish"; }
+vkr_in systemctl start viduzevazVKR-status.timer
+say "waiting mode: $((c1 - c0)) database connections, no journal line"
+
+# journald reports what it suppressed with the first message of its next
+# window (30 s): the next start's banner, once the window has passed.
+while [ $(($(date +%s) - drain_end)) -le 31 ]; do sleep 1; done
+dropin debug "LogLevelMax=debug"
+backlog 14
+vkr_in systemctl daemon-reload
+vkr_in systemctl restart viduzevazVKR
+pid=$(prop MainPID)
+banner() { plines "$pid" | grep -q '^Le configs'; }
+vkr_wait $((60 * slow)) "the start-up in the journal" banner
+[ "$(suppressed)" = 0 ] || { vkr_in journalctl --no-pager -q | grep 'Suppressed' >&2; vkr_fail "journald suppressed messages at the default level"; }
+say "no message suppressed at the default level"
+
+# At LogLevelMax=debug the same backlog shows the passages, at debug, and is
+# more than journald lets through: the check above would have seen it.
+vkr_wait $((300 * slow)) "the debug backlog's 12 records" drained "$pid"
+plines "$pid" -p debug..debug | grep -q '^\[Pista ' || vkr_fail "no passage line at priority debug"
+plines "$pid" -p info | grep -q '^\[Pista ' && vkr_fail "passage lines above priority debug"
+vkr_wait $((120 * slow)) "journald's Suppressed line at LogLevelMax=debug" some_suppressed
+say "LogLevelMax=debug: passage lines at debug; journald: $(vkr_in journalctl --no-pager -q -o cat | grep -m1 'Suppressed')"
+vkr_in rm -r "$dropins"
+vkr_in systemctl daemon-reload
+vkr_in systemctl restart viduzevazVKR
 
 # ---- remove, purge, install again: the counter's data stays ----
 snapshot() {

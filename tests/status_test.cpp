@@ -803,13 +803,16 @@ std::string entries(const std::string &dir) {
   return s;
 }
 
-// The metrics without the values of the build machine: its free disk and its
-// clock's synchronization.
+// The metrics without the values of the build machine: its free disk, its
+// clock's synchronization and the time its disk has left (the last metric,
+// absent where the database does not grow).
 std::string semHost(std::string s) {
   for (const char *nome : {"\nvkr_disk_free_ratio ", "\nvkr_clock_synchronized "}) {
     const size_t p = s.find(nome);
     if (p != std::string::npos) s.erase(p + 1, s.find('\n', p + 1) - p);
   }
+  const size_t dias = s.find("# HELP vkr_db_disk_time_left_seconds ");
+  if (dias != std::string::npos) s.erase(dias);
   return s;
 }
 
@@ -931,7 +934,10 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
                 "# TYPE vkr_clock_synchronized gauge\n"
                 "# HELP vkr_disk_free_ratio Fracao livre do sistema de arquivos do diretorio dos "
                 "registros (0 a 1)\n"
-                "# TYPE vkr_disk_free_ratio gauge\n");
+                "# TYPE vkr_disk_free_ratio gauge\n"
+                "# HELP vkr_period_seconds Periodo das amostras (tempos.TEMPO_AMOSTRA) em segundos\n"
+                "# TYPE vkr_period_seconds gauge\n"
+                "vkr_period_seconds 900\n");
   EXPECT_EQ(everything(), before);
 
   // Standard output gets the same; the program's state, when asked, comes first.

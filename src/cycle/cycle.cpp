@@ -3,6 +3,7 @@
 #include "clock/clock.h"
 #include "cycle/config.h"
 #include "cycle/cycle.h"
+#include "cycle/journal.h"
 #include "cycle/state.h"
 #include "db/db.h"
 #include "engine/engine.h"
@@ -47,12 +48,12 @@ const char *const BANNER[] = {
 // Output written without a line end must reach a pipe or the journal before
 // the program goes quiet.
 void pausa(unsigned segundos) {
-  std::fflush(stdout);
+  descarregaSaida();
   sleep(segundos);
 }
 
 [[noreturn]] void termina(int status) {
-  std::fflush(stdout);
+  descarregaSaida();
   std::exit(status);
 }
 

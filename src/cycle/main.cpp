@@ -1,3 +1,7 @@
 #include "cycle/cycle.h"
+#include "cycle/journal.h"
 
-int main() { runViduzevaz(); }
+int main() {
+  iniciaSaida();
+  runViduzevaz();
+}

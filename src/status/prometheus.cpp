@@ -170,5 +170,14 @@ int prometheus(Fatos &f, const Limites &lim) {
     t.gauge("vkr_disk_free_ratio",
             "Fracao livre do sistema de arquivos do diretorio dos registros (0 a 1)",
             f.discoLivrePct / 100);
+  // For the alert rules: the lag in periods, and the time the database's disk has left.
+  if (!configuracaoRecusada(f))
+    t.gauge("vkr_period_seconds", "Periodo das amostras (tempos.TEMPO_AMOSTRA) em segundos",
+            TimeAmostra * 60.0);
+  if (f.placa.discoLido && f.placa.diasRestantes >= 0)
+    t.gauge("vkr_db_disk_time_left_seconds",
+            "Tempo ate encher o disco do banco de dados no ritmo dos ultimos 7 dias; ausente sem "
+            "crescimento",
+            f.placa.diasRestantes * 86400);
   return publica(t.s);
 }
