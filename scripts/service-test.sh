@@ -146,6 +146,11 @@ vkr_in journalctl -u viduzevazVKR -p err --since "@$down" --no-pager -q -o cat >
 grep -Eiq "mysqld?[.]sock|server|connect" "$W/err.txt" \
   || { cat "$W/err.txt" >&2; vkr_fail "no database failure in journalctl -u viduzevazVKR -p err"; }
 say "ended without its database and restarted (NRestarts $(restarts)); -p err: $(head -1 "$W/err.txt")"
+# The metrics service's failure reaches the journal too, at priority err.
+vkr_in systemctl start viduzevazVKR-status.service || true
+vkr_in journalctl -u viduzevazVKR-status -p err --since "@$down" --no-pager -q -o cat >"$W/status-err.txt"
+grep -Eiq "mysqld?[.]sock|server|connect" "$W/status-err.txt" \
+  || { cat "$W/status-err.txt" >&2; vkr_fail "no database failure in journalctl -u viduzevazVKR-status -p err"; }
 vkr_in systemctl start mariadb.service
 vkr_wait $((300 * slow)) "10 records" published 10
 [ "$(records)" -gt "$r0" ] || vkr_fail "nothing published after the database server stopped"
@@ -229,6 +234,22 @@ say "node_exporter serves $(tr '\n' ' ' <"$W/expected.txt")as the database holds
 scrape | grep -Eq '^node_textfile_mtime_seconds[{]file="(.*/)?viduzevazvkr[.]prom"[}]' \
   || { scrape | grep '^node_textfile_mtime' >&2; vkr_fail "node_textfile_mtime_seconds without the file label the rules expect"; }
 say "node_exporter: $(scrape | grep '^node_textfile_mtime_seconds' | cut -d' ' -f1)"
+
+# The metrics service keeps the day book on every board: a healthy run adds no
+# journal line, systemd's own about the unit included; without node_exporter's
+# directory it writes no metrics and still succeeds.
+book=/var/cache/viduzevazvkr
+slines() { vkr_in journalctl -u viduzevazVKR-status.service --no-pager -q -o cat | wc -l; }
+s0=$(slines)
+vkr_in systemctl start viduzevazVKR-status.service || vkr_fail "the metrics service failed on a healthy board"
+[ "$(slines)" = "$s0" ] || { vkr_in journalctl -u viduzevazVKR-status.service --no-pager -q | tail -n 5 >&2; vkr_fail "a healthy metrics run added journal lines"; }
+vkr_in sh -c "ls $book/*.txt" >/dev/null 2>&1 || vkr_fail "no day book in $book"
+pdir=$(dirname "$prom")
+vkr_in mv "$pdir" "$pdir.away"
+vkr_in systemctl start viduzevazVKR-status.service || vkr_fail "the metrics service failed without node_exporter's directory"
+vkr_in test -e "$pdir" && vkr_fail "the metrics service made node_exporter's directory"
+vkr_in mv "$pdir.away" "$pdir"
+say "metrics service: day book in $book ($(vkr_in sh -c "ls $book | wc -l") days), no journal line when healthy, fine without node_exporter"
 
 # ---- the journal ----
 # Under a test clock ten times faster (sleeps too): a pass of waiting mode
@@ -317,6 +338,7 @@ vkr_in pgrep -x viduzevazVKR >/dev/null && vkr_fail "program still running after
 snapshot | cmp -s - "$W/before.txt" || vkr_fail "remove changed the data"
 vkr_in apt-get purge -y -q viduzevazvkr >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt purge failed"; }
 snapshot | cmp -s - "$W/before.txt" || vkr_fail "purge changed the data"
+vkr_in test -e "$book" && vkr_fail "purge left the day book, a cache"
 vkr_in getent passwd "$user" >/dev/null || vkr_fail "purge removed the account"
 vkr_in apt-get install -y -q "$deb" >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt install again failed"; }
 vkr_wait $((60 * slow)) "the service after reinstalling" vkr_in systemctl is-active -q viduzevazVKR
