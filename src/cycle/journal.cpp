@@ -1,4 +1,5 @@
 #include "cycle/journal.h"
+#include "cycle/journal_internal.h"
 
 #include <cerrno>
 #include <cinttypes>
