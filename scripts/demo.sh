@@ -12,12 +12,12 @@ ensure_packages cmake g++ pkg-config libmariadb-dev mariadb-server faketime
 B=build-demo
 root=$PWD/$B/run
 cmake -S . -B "$B" -DVKR_TESTS=OFF -DVKR_CONS_DIR="$root/viduzevazVKR/" \
-  -DVKR_FTP_DIR="$root/FTPsend_pictures_VKR/" >/dev/null
+  -DVKR_FTP_DIR="$root/FTPsend_pictures_VKR/" -DVKR_BOOK_DIR="$root/livro/" >/dev/null
 cmake --build "$B" -j"$(nproc)" >/dev/null
 
 export VKR_DB_PASSWORD="$(build_setting "$B" VKR_DB_PASSWORD)"
 rm -rf "$B/db" "$root"
-mkdir -p "$root/viduzevazVKR" "$root/FTPsend_pictures_VKR"
+mkdir -p "$root/viduzevazVKR" "$root/FTPsend_pictures_VKR" "$root/livro"
 trap 'scripts/vkr-db stop "$B/db"' EXIT
 trap 'exit 130' INT TERM
 scripts/vkr-db start "$B/db" >/dev/null
