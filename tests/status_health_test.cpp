@@ -445,7 +445,7 @@ TEST_F(HealthTest, SameAnswersWithTheBookAndWithoutOnBothSchemas) {
   auto counter = [](std::string s) {
     s = std::regex_replace(s, std::regex("(Espaco livre|Crescimento de passagens|Dias ate encher)[^\n]*\n"), "");
     s = std::regex_replace(s, std::regex("'disco_livre'=[0-9.]+%"), "");
-    s = std::regex_replace(s, std::regex("\nvkr_disk_free_ratio [0-9.e-]+"), "");
+    s = std::regex_replace(s, std::regex("\n(vkr_disk_free_ratio|vkr_db_disk_time_left_seconds) [0-9.e+-]+"), "");
     return s;
   };
   auto answers = [&](const std::string &livro) {

@@ -130,10 +130,21 @@ std::vector<std::string> linhasDaSaude(const DiaTrafego &d) {
   std::vector<std::string> v;
   v.push_back("Saude dos detectores em " + d.dia +
               (d.saude.inteiro ? std::string(":") : std::string(" (dia em curso, sem o volume do dia):")));
-  for (int p = 1; p <= d.pistas; ++p)
-    if (d.saude.estado[p - 1] != EST_OK)
-      v.push_back("pista " + std::to_string(p) + " " + NOME_ESTADO[d.saude.estado[p - 1]] + ": " +
-                  d.saude.figuras[p - 1]);
+  for (int p = 1; p <= d.pistas; ++p) {
+    if (d.saude.estado[p - 1] == EST_OK) continue;
+    std::string t = "pista " + std::to_string(p) + " " + NOME_ESTADO[d.saude.estado[p - 1]] +
+                    ": " + d.saude.figuras[p - 1];
+    // The small type holds about this many characters across the picture: a
+    // longer text goes on, indented, at a blank.
+    const size_t LARGURA_TEXTO = 110;
+    while (t.size() > LARGURA_TEXTO) {
+      const size_t corte = t.rfind(' ', LARGURA_TEXTO);
+      if (corte == std::string::npos || corte < 8) break;
+      v.push_back(t.substr(0, corte));
+      t = "    " + t.substr(corte + 1);
+    }
+    v.push_back(t);
+  }
   if (v.size() == 1) v.push_back("todas as pistas ok");
   return v;
 }
