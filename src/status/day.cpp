@@ -21,7 +21,7 @@ long long num(MYSQL_ROW row, int i) { return row[i] ? std::atoll(row[i]) : 0; }
 
 // The run of identical readings a lane is in while its day is read.
 struct Sequencia {
-  long long n;
+  long long n = 0;
   std::string tvel, tocup, inicio;
 };
 
