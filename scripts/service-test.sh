@@ -146,11 +146,14 @@ vkr_in journalctl -u viduzevazVKR -p err --since "@$down" --no-pager -q -o cat >
 grep -Eiq "mysqld?[.]sock|server|connect" "$W/err.txt" \
   || { cat "$W/err.txt" >&2; vkr_fail "no database failure in journalctl -u viduzevazVKR -p err"; }
 say "ended without its database and restarted (NRestarts $(restarts)); -p err: $(head -1 "$W/err.txt")"
-# The metrics service's failure reaches the journal too, at priority err.
+# The metrics service's failure reaches the journal too, at priority err
+# (journald takes the ended run's last lines a moment later).
 vkr_in systemctl start viduzevazVKR-status.service || true
-vkr_in journalctl -u viduzevazVKR-status -p err --since "@$down" --no-pager -q -o cat >"$W/status-err.txt"
-grep -Eiq "mysqld?[.]sock|server|connect" "$W/status-err.txt" \
-  || { cat "$W/status-err.txt" >&2; vkr_fail "no database failure in journalctl -u viduzevazVKR-status -p err"; }
+status_err() {
+  vkr_in journalctl -u viduzevazVKR-status -p err --since "@$down" --no-pager -q -o cat |
+    grep -Eiq "mysqld?[.]sock|server|connect"
+}
+vkr_wait $((30 * slow)) "the metrics service's database failure in journalctl -u viduzevazVKR-status -p err" status_err
 vkr_in systemctl start mariadb.service
 vkr_wait $((300 * slow)) "10 records" published 10
 [ "$(records)" -gt "$r0" ] || vkr_fail "nothing published after the database server stopped"
@@ -242,6 +245,8 @@ book=/var/cache/viduzevazvkr
 slines() { vkr_in journalctl -u viduzevazVKR-status.service --no-pager -q -o cat | wc -l; }
 s0=$(slines)
 vkr_in systemctl start viduzevazVKR-status.service || vkr_fail "the metrics service failed on a healthy board"
+# Time for journald to take a line the run might have left.
+sleep $((3 * slow))
 [ "$(slines)" = "$s0" ] || { vkr_in journalctl -u viduzevazVKR-status.service --no-pager -q | tail -n 5 >&2; vkr_fail "a healthy metrics run added journal lines"; }
 vkr_in sh -c "ls $book/*.txt" >/dev/null 2>&1 || vkr_fail "no day book in $book"
 pdir=$(dirname "$prom")
