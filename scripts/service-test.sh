@@ -139,6 +139,18 @@ r0=$(records)
 n1=$(restarts)
 vkr_in systemctl stop mariadb.socket mariadb.service
 down=$(date +%s)
+# The metrics service's failure reaches the journal too, at priority err
+# (journald takes the ended run's last lines a moment later). Run now: the
+# program's restart, 30 s on, starts the server again (Wants=), and this
+# unit, ordered after it, would wait for it.
+status_err() {
+  # A start while the timer's run goes on waits for that run, which may have
+  # found the server still up: start again until one that failed is seen.
+  vkr_in systemctl start viduzevazVKR-status.service || true
+  vkr_in journalctl -u viduzevazVKR-status -p err --since "@$down" --no-pager -q -o cat |
+    grep -Eiq "mysqld?[.]sock|server|connect"
+}
+vkr_wait $((30 * slow)) "the metrics service's database failure in journalctl -u viduzevazVKR-status -p err" status_err
 restarted() { [ "$(restarts)" -gt "$n1" ]; }
 vkr_wait $((180 * slow)) "the program's end without its database" restarted
 # The failure is found by its priority.
@@ -146,14 +158,6 @@ vkr_in journalctl -u viduzevazVKR -p err --since "@$down" --no-pager -q -o cat >
 grep -Eiq "mysqld?[.]sock|server|connect" "$W/err.txt" \
   || { cat "$W/err.txt" >&2; vkr_fail "no database failure in journalctl -u viduzevazVKR -p err"; }
 say "ended without its database and restarted (NRestarts $(restarts)); -p err: $(head -1 "$W/err.txt")"
-# The metrics service's failure reaches the journal too, at priority err
-# (journald takes the ended run's last lines a moment later).
-vkr_in systemctl start viduzevazVKR-status.service || true
-status_err() {
-  vkr_in journalctl -u viduzevazVKR-status -p err --since "@$down" --no-pager -q -o cat |
-    grep -Eiq "mysqld?[.]sock|server|connect"
-}
-vkr_wait $((30 * slow)) "the metrics service's database failure in journalctl -u viduzevazVKR-status -p err" status_err
 vkr_in systemctl start mariadb.service
 vkr_wait $((300 * slow)) "10 records" published 10
 [ "$(records)" -gt "$r0" ] || vkr_fail "nothing published after the database server stopped"
