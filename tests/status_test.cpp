@@ -784,6 +784,8 @@ TEST_F(StatusTest, ABadOptionEndsEachModeWithItsStatus) {
       {{"--trafego", "2025-03-14", "--nope"}, 2}, // the day's traffic, likewise
       {{"--prometheus", "--nope"}, 2},            // metrics: nothing written
       {{"--prometheus", "--disk-warning", "9:1"}, 2},
+      {{"--livro", ""}, 3},                         // the book's place must be named
+      {{"--if-dir-exists"}, 3},                     // only with --prometheus FILE
   };
   for (auto &c : cases) {
     ::Run r = runStatusTool(NOW, c.args);

@@ -52,37 +52,28 @@ void getRelOlimex(char *buf) {
   DtAtual[5] = t.tm_sec;
 }
 
-void camposDaHora(const char *text, int campos[6]) {
+void cleanStringData(const char *text, char *compact) {
   // Positions of year, month, day, hour, minute, second in a timestamp text.
   static const size_t pos[6] = {2, 5, 8, 11, 14, 17};
-  static const int field[6] = {2, 1, 0, 3, 4, 5}; // their places in a six-field group
+  static const int field[6] = {2, 1, 0, 3, 4, 5}; // their places in data2
   size_t len = text ? strnlen(text, TS_SIZE) : 0;
   for (int i = 0; i < 6; ++i) {
-    const int v = text ? twoDigits(text, len, pos[i]) : -1;
-    campos[field[i]] = v < 0 ? 0 : v;
-  }
-}
-
-void cleanStringData(const char *text, char *compact) {
-  camposDaHora(text, data2);
-  static const int field[6] = {2, 1, 0, 3, 4, 5}; // year, month, day, hour, minute, second
-  for (int i = 0; i < 6; ++i) {
-    const int v = data2[field[i]];
+    int v = text ? twoDigits(text, len, pos[i]) : -1;
+    if (v < 0) v = 0;
     compact[2 * i] = static_cast<char>('0' + v / 10);
     compact[2 * i + 1] = static_cast<char>('0' + v % 10);
+    data2[field[i]] = v;
   }
   compact[12] = '\0';
 }
 
-int passouDoFim(const int agora[6], const int fim[6]) {
+int checkEndCons() {
   static const int order[6] = {2, 1, 0, 3, 4, 5}; // year, month, day, hour, minute, second
   for (int i : order) {
-    if (agora[i] > fim[i]) return 1;
-    if (agora[i] < fim[i]) return 0;
+    if (DtAtual[i] > data2[i]) return 1;
+    if (DtAtual[i] < data2[i]) return 0;
   }
   // Equal to the end second: the interval is still in its last second, and
   // passages stamped in it may still arrive.
   return 0;
 }
-
-int checkEndCons() { return passouDoFim(DtAtual, data2); }

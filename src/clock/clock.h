@@ -11,12 +11,6 @@ void getRelOlimex(char *buf);
 void cleanStringData(const char *text, char *compact);
 // 1 when the clock in DtAtual is past the interval end in data2, otherwise 0.
 int checkEndCons();
-// The same rule on any two six-field groups: 1 when the clock reading agora is
-// past the interval end fim. The status tool judges intervals by it too.
-int passouDoFim(const int agora[6], const int fim[6]);
-// The six-field group of a timestamp text; a field that is missing or not two
-// digits is 00.
-void camposDaHora(const char *text, int campos[6]);
 
 // True for the periods that tile the hour: 5, 6, 10, 12, 15, 20, 30, 60 minutes.
 bool periodoSuportado(int T);

@@ -20,7 +20,6 @@ const char *const CABECALHO = "viduzevazVKR-status livro do dia, versao 2";
 std::string g_lugar = VKR_BOOK_DIR;
 
 std::string caminho(const std::string &dia) {
-  if (g_lugar.empty()) return dia + ".txt";
   return g_lugar + (g_lugar.back() == '/' ? "" : "/") + dia + ".txt";
 }
 
@@ -84,7 +83,7 @@ std::string chaveDoLivro(const Limites &lim) {
 
 bool gravaNoLivro(const ResumoDia &r, const std::string &chave) {
   // Nothing to try where this user may not write: no message, no temporary file.
-  if (access(g_lugar.empty() ? "." : g_lugar.c_str(), W_OK) != 0) return false;
+  if (access(g_lugar.c_str(), W_OK) != 0) return false;
   std::string t = std::string(CABECALHO) + "\nchave " + chave + "\ndia " + r.dia + "\nlinhas " +
                   std::to_string(r.linhas) + "\n";
   const int nIntervalos = periodoSuportado(r.T) ? 24 * 60 / r.T : 0;

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-// The book's place: the build's default, or the one --livro named.
+// The book's place: the build's default, or the one --livro named (not empty).
 void usaLivro(const std::string &dir);
 // A day is final, and may enter the book, once it ended this long ago: its last
 // passages have then reached the database.

@@ -56,19 +56,15 @@ void lePendencias(Fatos &f) {
              f.maisAntiga = col(r, 1);
              f.maisRecente = col(r, 2);
            });
-  // The passages of ended intervals: those before the first interval the
-  // program's own rule does not call ended, the one holding the clock's second
-  // unless that second is past its end.
+  // The passages of ended intervals: those before the interval holding the
+  // clock's second, in the program's own bounds. By its rule (checkEndCons) an
+  // interval ends only once the clock is past its last second, so that one has
+  // not ended, and every interval before it has.
   char limite[32] = "";
   const bool ladrilha = periodoSuportado(TimeAmostra);
   if (ladrilha) {
-    char inicio[TS_SIZE], fim[TS_SIZE];
-    getTimeOldCons(TimeAmostra, f.agora, inicio, fim);
-    int agora[6], ate[6];
-    camposDaHora(f.agora, agora);
-    camposDaHora(fim, ate);
-    std::snprintf(limite, sizeof limite, "%s",
-                  passouDoFim(agora, ate) ? textoHora(horaDe(fim) + 1).c_str() : inicio);
+    char fim[TS_SIZE];
+    getTimeOldCons(TimeAmostra, f.agora, limite, fim);
   } else {
     std::snprintf(limite, sizeof limite, "%s", f.agora);
   }

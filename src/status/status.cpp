@@ -290,7 +290,9 @@ Pedido analisa(int argc, char **argv) {
     } else if (c == O_RELOGIO) {
       p.lim.relogioAviso = true;
     } else if (c == O_LIVRO) {
-      usaLivro(optarg);
+      // An empty name would put the book in whatever directory the run is in.
+      if (!*optarg) p.erro = "--livro sem diretorio";
+      else usaLivro(optarg);
     } else if (c == O_SE_DIRETORIO) {
       p.seDiretorio = true;
     } else if (c >= O_LIMITE && c < O_LIMITE + N_LIMITES) {
