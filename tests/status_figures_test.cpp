@@ -1,9 +1,13 @@
 // The traffic figures on hand-computed cases: nearest-rank percentiles, the
 // peak hour and its factor; and the calibration rule on figures given directly.
+#include "status/dates.h"
 #include "status/health.h"
 #include "status/traffic.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
 
 #include <map>
 #include <vector>
@@ -86,6 +90,14 @@ TEST(Figures, CalibrationAgainstTheOtherLanes) {
     std::vector<int> falha;      // 1 fails, 0 judged and ok, -1 not judged
   } cases[] = {
       {"three lanes, one 15 % long", {OK, OK, OK}, {200, 200, 200}, {430, 431, 495}, {0, 0, 1}},
+      // The mean of the other two would put both good lanes past 10 %.
+      {"three lanes, one 30 % long", {OK, OK, OK}, {200, 200, 200}, {430, 431, 560}, {0, 0, 1}},
+      {"three lanes, two equal", {OK, OK, OK}, {200, 200, 200}, {430, 430, 540}, {0, 0, 1}},
+      {"four lanes, one 30 % long", {OK, OK, OK, OK}, {200, 200, 200, 200},
+       {430, 431, 432, 560}, {0, 0, 0, 1}},
+      // Half the lanes disagree, and nothing tells which half is right.
+      {"four lanes, two and two 30 % apart", {OK, OK, OK, OK}, {200, 200, 200, 200},
+       {430, 431, 560, 570}, {1, 1, 1, 1}},
       {"four lanes, two and two 20 % apart", {OK, OK, OK, OK}, {200, 200, 200, 200},
        {449, 451, 374, 373}, {1, 1, 1, 1}},
       {"four lanes, one 15 % long", {OK, OK, OK, OK}, {200, 200, 200, 200},
@@ -130,5 +142,121 @@ TEST(Figures, MedianCarLengthFromTheHistogram) {
     ResumoPista l{};
     for (const auto &x : c.cm) l.comprCarro[x.first - CARRO_MIN_CM] = x.second;
     EXPECT_EQ(medianaCarros(l), c.mediana) << c.name;
+  }
+}
+
+namespace {
+
+// Sets the process's zone for one test and puts the old one back.
+struct Zona {
+  std::string antes;
+  bool tinha;
+  explicit Zona(const char *tz) {
+    const char *a = std::getenv("TZ");
+    tinha = a != nullptr;
+    if (a) antes = a;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~Zona() {
+    if (tinha) setenv("TZ", antes.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+};
+
+time_t utc(const char *texto) {
+  struct tm tm = {};
+  strptime(texto, "%Y-%m-%d %H:%M:%S", &tm);
+  return timegm(&tm);
+}
+
+} // namespace
+
+// Days in the board's local time, with POSIX zone rules so that the test needs
+// no time-zone data: when a day is over and final, the day judged by default,
+// the hours that happened, and a day's weekday.
+TEST(Figures, DaysInTheLocalZone) {
+  // Clocks back at midnight (2025-02-16 00:00 -02 becomes 2025-02-15 23:00 -03)
+  // and forward at midnight (2025-11-02 00:00 -03 becomes 01:00 -02).
+  const char *const MEIA_NOITE = "<-03>3<-02>,M11.1.0/0,M2.3.0/0";
+  // Forward at 02:00 on 2025-03-30, back at 03:00 to 02:00 on 2025-10-26.
+  const char *const DUAS = "CET-1CEST,M3.5.0,M10.5.0/3";
+  // Forward at 01:00 on 2025-03-30, back at 02:00 to 01:00 on 2025-10-26.
+  const char *const UMA = "GMT0BST,M3.5.0/1,M10.5.0";
+  struct Case {
+    const char *name, *tz, *dia;
+    const char *fim;       // UTC
+    int horas, semana;     // hours the day had; 0 Sunday
+    int repetida, pulada;  // the clock hour that happened twice, or none; -1: none
+  } cases[] = {
+      {"UTC", "UTC0", "2025-03-13", "2025-03-14 00:00:00", 24, 4, -1, -1},
+      {"back at midnight: 23:00 twice", MEIA_NOITE, "2025-02-15", "2025-02-16 03:00:00", 25, 6,
+       23, -1},
+      {"the day after it", MEIA_NOITE, "2025-02-16", "2025-02-17 03:00:00", 24, 0, -1, -1},
+      {"forward at midnight: the day before", MEIA_NOITE, "2025-11-01", "2025-11-02 03:00:00", 24,
+       6, -1, -1},
+      {"forward at midnight: no 00:00", MEIA_NOITE, "2025-11-02", "2025-11-03 02:00:00", 23, 0,
+       -1, 0},
+      {"forward at 02:00", DUAS, "2025-03-30", "2025-03-30 22:00:00", 23, 0, -1, 2},
+      {"back at 03:00", DUAS, "2025-10-26", "2025-10-26 23:00:00", 25, 0, 2, -1},
+      {"forward at 01:00", UMA, "2025-03-30", "2025-03-30 23:00:00", 23, 0, -1, 1},
+      {"back at 02:00: 01:00 twice", UMA, "2025-10-26", "2025-10-27 00:00:00", 25, 0, 1, -1},
+  };
+  for (const Case &c : cases) {
+    Zona z(c.tz);
+    const time_t fim = utc(c.fim);
+    EXPECT_EQ(fimDoDia(c.dia), fim) << c.name;
+    EXPECT_FALSE(diaFinal(c.dia, fim - 1)) << c.name;
+    EXPECT_FALSE(diaFinal(c.dia, fim + MARGEM_FINAL_S - 1)) << c.name;
+    EXPECT_TRUE(diaFinal(c.dia, fim + MARGEM_FINAL_S)) << c.name;
+    // The day judged by default: this one once final, the one before until then.
+    EXPECT_EQ(ultimoDiaFinal(fim + MARGEM_FINAL_S), c.dia) << c.name;
+    EXPECT_EQ(ultimoDiaFinal(fim + MARGEM_FINAL_S - 1), diaDeslocado(c.dia, -1)) << c.name;
+    EXPECT_EQ(diaDeslocado(diaDeslocado(c.dia, 1), -1), c.dia) << c.name;
+    EXPECT_EQ(diaDaSemana(c.dia), c.semana) << c.name;
+    int vezes[24], horas = 0;
+    vezesDasHoras(c.dia, vezes);
+    for (int h = 0; h < 24; ++h) {
+      horas += vezes[h];
+      EXPECT_EQ(vezes[h], h == c.repetida ? 2 : h == c.pulada ? 0 : 1) << c.name << ": " << h;
+    }
+    EXPECT_EQ(horas, c.horas) << c.name;
+  }
+}
+
+// The rules that read clock hours, on days of 23 and 25 hours: a repeated
+// night hour holds two hours' passages, a skipped hour is not silence.
+TEST(Figures, HealthOnDaysOfTwentyThreeAndTwentyFiveHours) {
+  const char *const UMA = "GMT0BST,M3.5.0/1,M10.5.0";
+  const char *const CINCO = "<-03>3<-02>,M11.1.0/5,M2.3.0/5"; // 05:00 skipped on 2025-11-02
+  struct Case {
+    const char *name, *tz, *dia;
+    long long noite, meioDia;  // lane 1's passages at 01:00 and 13:00
+    int paradaDe, paradaAte;   // lane 1 silent in [de, ate) from 05:00
+    EstadoPista esperado;
+  } cases[] = {
+      {"01:00 twice: 30 in two hours against 20", UMA, "2025-10-26", 30, 20, 0, 0, EST_OK},
+      {"the same on a day of 24 hours", UMA, "2025-10-19", 30, 20, 0, 0, EST_NOITE},
+      {"01:00 skipped", UMA, "2025-03-30", 0, 20, 0, 0, EST_OK},
+      {"silent 06:00-09:00 after a skipped 05:00", CINCO, "2025-11-02", 0, 20, 5, 9, EST_OK},
+      {"silent 06:00-10:00 after a skipped 05:00", CINCO, "2025-11-02", 0, 20, 5, 10, EST_PARADA},
+  };
+  for (const Case &c : cases) {
+    Zona z(c.tz);
+    SaudeDia s{};
+    s.resumo.dia = c.dia;
+    for (int p = 0; p < 2; ++p)
+      for (int h = 0; h < 24; ++h) s.resumo.pista[p].hora[h] = 25;
+    s.resumo.pista[0].hora[1] = c.noite;
+    s.resumo.pista[0].hora[13] = c.meioDia;
+    for (int h = c.paradaDe; h < c.paradaAte; ++h) s.resumo.pista[0].hora[h] = 0;
+    for (int p = 0; p < 2; ++p) {
+      long long t = 0;
+      for (long long n : s.resumo.pista[p].hora) t += n;
+      s.resumo.pista[p].passagens = s.resumo.pista[p].contadas = t;
+    }
+    julgaDia(s, 2, Limites{});
+    EXPECT_EQ(s.estado[0], c.esperado) << c.name << ": " << s.figuras[0];
   }
 }

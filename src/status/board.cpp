@@ -85,7 +85,7 @@ void leSaude(Fatos &f, const Limites &lim, int novosDias) {
   SaudeDia &s = f.saude;
   const std::string dia = f.diaPedido.empty() ? ultimoDiaFinal(f.agoraT) : f.diaPedido;
   resumoDoDia(fonte, dia, &s.resumo);
-  s.inteiro = f.agoraT >= fimDoDia(dia);
+  s.inteiro = diaFinal(dia, f.agoraT);
   std::vector<std::string> semanas;
   for (int w = 1; w <= SEMANAS_VOLUME; ++w) semanas.push_back(diaDeslocado(dia, -7 * w));
   const auto totais = totaisDosDias(fonte, semanas);

@@ -65,10 +65,6 @@ bool leNumero(std::istringstream &in, const std::string &prefixo, long long *n) 
 
 void usaLivro(const std::string &dir) { g_lugar = dir; }
 
-bool diaFinal(const std::string &dia, time_t agora) {
-  return agora >= fimDoDia(dia) + MARGEM_FINAL_S;
-}
-
 std::string chaveDoLivro(const Limites &lim) {
   std::string k = texto("pistas %d periodo %d eixos %d fatores %d %d %d %d %d %d %d distancias",
                         nr_pistas, TimeAmostra, p_eixos, fator_me40, fator_40_60, fator_60_80,

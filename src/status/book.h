@@ -10,10 +10,6 @@
 
 // The book's place: the build's default, or the one --livro named (not empty).
 void usaLivro(const std::string &dir);
-// A day is final, and may enter the book, once it ended this long ago: its last
-// passages have then reached the database.
-constexpr int MARGEM_FINAL_S = 15 * 60;
-bool diaFinal(const std::string &dia, time_t agora);
 // What a summary made now depends on: the counting configuration in force, the
 // limits that shape it and the format's version.
 std::string chaveDoLivro(const Limites &lim);

@@ -77,7 +77,7 @@ void leCalendario(DiaTrafego &d, FonteDias &fonte, const ResumoDia &mostrado) {
     s.resumo = resumos[i - ANTES];
     for (int w = 0; w < SEMANAS_VOLUME; ++w)
       for (int p = 0; p < MAX_PISTAS; ++p) s.semanas[w][p] = totais[i - 7 * (w + 1)].contadas[p];
-    s.inteiro = fonte.agora >= fimDoDia(dias[i]);
+    s.inteiro = diaFinal(dias[i], fonte.agora);
     julgaDia(s, d.pistas, *fonte.lim);
 
     DiaCalendario dc;

@@ -65,4 +65,46 @@ int diaDaSemana(const std::string &dia) {
   return tm.tm_wday;
 }
 
-time_t fimDoDia(const std::string &dia) { return horaDe(dia + " 23:59:59") + 1; }
+namespace {
+
+std::string diaDe(time_t t) { return textoHora(t).substr(0, 10); }
+
+} // namespace
+
+time_t fimDoDia(const std::string &dia) {
+  // Ask the zone, not the arithmetic: the local date never goes back as time
+  // goes on, so the first instant past dia is found by halving a span of
+  // instants that surely starts within dia and ends past it.
+  const time_t meioDia = horaDe(dia + " 12:00:00");
+  if (meioDia < 0) return -1;
+  time_t dentro = meioDia, fora = meioDia + 36 * 3600;
+  while (fora - dentro > 1) {
+    const time_t m = dentro + (fora - dentro) / 2;
+    (diaDe(m) > dia ? fora : dentro) = m;
+  }
+  return fora;
+}
+
+bool diaFinal(const std::string &dia, time_t agora) {
+  const time_t fim = fimDoDia(dia);
+  return fim >= 0 && agora >= fim + MARGEM_FINAL_S;
+}
+
+std::string ultimoDiaFinal(time_t agora) {
+  const std::string ontem = diaDeslocado(diaDe(agora), -1);
+  return diaFinal(ontem, agora) ? ontem : diaDeslocado(ontem, -1);
+}
+
+void vezesDasHoras(const std::string &dia, int vezes[24]) {
+  for (int h = 0; h < 24; ++h) vezes[h] = 1;
+  const time_t inicio = fimDoDia(diaDeslocado(dia, -1)), fim = fimDoDia(dia);
+  if (inicio < 0 || fim <= inicio) return;
+  // Zones change their clocks on quarter hours: count the quarters each hour held.
+  int quartos[24] = {};
+  for (time_t t = inicio; t < fim; t += 15 * 60) {
+    struct tm tm;
+    localtime_r(&t, &tm);
+    ++quartos[tm.tm_hour];
+  }
+  for (int h = 0; h < 24; ++h) vezes[h] = (quartos[h] + 3) / 4;
+}

@@ -16,5 +16,15 @@ bool diaValido(const char *dia);
 std::string diaDeslocado(const std::string &dia, int dias);
 // 0 Sunday .. 6 Saturday.
 int diaDaSemana(const std::string &dia);
-// The first second after dia, as a time: when the day has ended.
+// When dia is over: the first instant whose local date is the next day, so a
+// last hour that happens twice belongs to dia.
 time_t fimDoDia(const std::string &dia);
+// A day is final this long after it is over: its last passages have then
+// reached the database. Only a final day is judged whole or kept.
+constexpr int MARGEM_FINAL_S = 15 * 60;
+bool diaFinal(const std::string &dia, time_t agora);
+// The newest final day at agora: yesterday, or the day before until yesterday is final.
+std::string ultimoDiaFinal(time_t agora);
+// How many times each clock hour of dia happened: 1, 2 for the hour repeated
+// when clocks go back, 0 for the one skipped when they go forward.
+void vezesDasHoras(const std::string &dia, int vezes[24]);

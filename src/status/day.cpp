@@ -207,8 +207,3 @@ std::map<std::string, TotaisDia> totaisDosDias(FonteDias &f, const std::vector<s
   });
   return v;
 }
-
-std::string ultimoDiaFinal(time_t agora) {
-  const std::string ontem = diaDeslocado(textoHora(agora).substr(0, 10), -1);
-  return diaFinal(ontem, agora) ? ontem : diaDeslocado(ontem, -1);
-}

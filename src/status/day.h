@@ -46,6 +46,3 @@ struct TotaisDia {
 // run may add days, the rest in one count grouped by the server.
 std::map<std::string, TotaisDia> totaisDosDias(FonteDias &f, const std::vector<std::string> &dias);
 TotaisDia totaisDe(const ResumoDia &r);
-
-// The day judged by default: yesterday once it is final, else the day before.
-std::string ultimoDiaFinal(time_t agora);

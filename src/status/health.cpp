@@ -4,6 +4,7 @@
 #include "status/health.h"
 
 #include "cycle/config.h"
+#include "status/dates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,11 +53,17 @@ long long totalDia(const ResumoDia &r, int i) {
   return t;
 }
 
-bool falhaParada(const ResumoDia &r, int pista, const Limites &lim, std::string *figuras) {
+bool falhaParada(const ResumoDia &r, int pista, const int *vezes, const Limites &lim,
+                 std::string *figuras) {
   const int i = pista - 1;
   int melhorDe = -1, melhorN = 0, de = -1;
   long long outrasMelhor = 0, outras = 0;
   for (int h = PARADA_DE; h < PARADA_ATE; ++h) {
+    if (vezes[h] == 0) {
+      // Skipped by the clock: it breaks a run of silent hours, it is not one.
+      de = -1;
+      continue;
+    }
     long long o = 0;
     for (int k = 0; k < MAX_PISTAS; ++k)
       if (k != i) o += r.pista[k].hora[h];
@@ -74,10 +81,14 @@ bool falhaParada(const ResumoDia &r, int pista, const Limites &lim, std::string 
   return true;
 }
 
-bool falhaNoite(const ResumoDia &r, int pista, const Limites &lim, std::string *figuras) {
+bool falhaNoite(const ResumoDia &r, int pista, const int *vezes, const Limites &lim,
+                std::string *figuras) {
   const long long noite = r.pista[pista - 1].hora[HORA_NOITE];
   const long long dia = r.pista[pista - 1].hora[HORA_DIA];
-  if (noite <= dia || noite < lim.noiteMin) return false;
+  // Hours compared as they happened: a night hour the clock repeated holds two
+  // hours' passages, one it skipped holds none to judge.
+  if (vezes[HORA_NOITE] == 0 || vezes[HORA_DIA] == 0) return false;
+  if (noite * vezes[HORA_DIA] <= dia * vezes[HORA_NOITE] || noite < lim.noiteMin) return false;
   *figuras = texto("%lld passagens das %02d:00 as %02d:59 contra %lld das %02d:00 as %02d:59",
                    noite, HORA_NOITE, HORA_NOITE, dia, HORA_DIA, HORA_DIA);
   return true;
@@ -170,10 +181,12 @@ void julgaCalibracao(int pistas, const EstadoPista *estado, const long long *car
     Calibracao &longe = da > db ? a : b;
     longe.falha = da != db && alerta(lim.calibracaoPct, desvioPct(longe.mediana, longe.referencia));
   } else if (julgadas.size() >= 3) {
-    // The median of the other lanes' medians.
+    // A median of an odd count is one lane's median: a lane far off cannot
+    // pull a good lane's reference away, as the mean of two others would.
+    const bool impar = julgadas.size() % 2 == 1;
     for (size_t k = 0; k < julgadas.size(); ++k) {
       std::vector<double> outras = m;
-      outras.erase(outras.begin() + static_cast<long>(k));
+      if (!impar) outras.erase(outras.begin() + static_cast<long>(k));
       Calibracao &x = c[julgadas[k]];
       x.referencia = medianaDe(outras);
       x.falha = alerta(lim.calibracaoPct, desvioPct(x.mediana, x.referencia));
@@ -187,16 +200,18 @@ std::string textoMetros(double cm) {
 }
 
 void julgaDia(SaudeDia &s, int pistas, const Limites &lim) {
+  int vezes[24];
+  vezesDasHoras(s.resumo.dia, vezes);
   for (int p = 1; p <= pistas && p <= MAX_PISTAS; ++p) {
     const ResumoPista &l = s.resumo.pista[p - 1];
     std::string *figuras = &s.figuras[p - 1];
     figuras->clear();
     EstadoPista e = EST_OK;
-    if (falhaParada(s.resumo, p, lim, figuras)) e = EST_PARADA;
+    if (falhaParada(s.resumo, p, vezes, lim, figuras)) e = EST_PARADA;
     else if (falhaConstante(l, lim, figuras)) e = EST_CONSTANTE;
     else if (falhaImplausivel(l, lim, figuras)) e = EST_IMPLAUSIVEL;
     else if (falhaInvalidas(l, lim, figuras)) e = EST_INVALIDAS;
-    else if (falhaNoite(s.resumo, p, lim, figuras)) e = EST_NOITE;
+    else if (falhaNoite(s.resumo, p, vezes, lim, figuras)) e = EST_NOITE;
     else if (falhaVolume(s, p, lim, figuras)) e = EST_VOLUME;
     s.estado[p - 1] = e;
   }

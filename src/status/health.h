@@ -62,7 +62,7 @@ struct Calibracao {
 struct SaudeDia {
   ResumoDia resumo;
   long long semanas[SEMANAS_VOLUME][MAX_PISTAS];
-  bool inteiro; // the day has ended: only then is its total compared
+  bool inteiro; // the day is final: only then is its total compared
   EstadoPista estado[MAX_PISTAS];
   std::string figuras[MAX_PISTAS]; // why the state failed
   Calibracao calibracao[MAX_PISTAS];
@@ -71,18 +71,23 @@ struct SaudeDia {
 // The rules. Each returns true when lane `pista` (1-based) fails it and then
 // writes the figures that made it fail into *figuras (e.g. "0 passagens das
 // 09:00 as 13:00 enquanto as outras contaram 412").
-bool falhaParada(const ResumoDia &r, int pista, const Limites &lim, std::string *figuras);
+// vezes: how many times each clock hour happened that day (see vezesDasHoras);
+// an hour that did not happen is not silence.
+bool falhaParada(const ResumoDia &r, int pista, const int *vezes, const Limites &lim,
+                 std::string *figuras);
 bool falhaConstante(const ResumoPista &l, const Limites &lim, std::string *figuras);
 bool falhaImplausivel(const ResumoPista &l, const Limites &lim, std::string *figuras);
 bool falhaInvalidas(const ResumoPista &l, const Limites &lim, std::string *figuras);
-bool falhaNoite(const ResumoDia &r, int pista, const Limites &lim, std::string *figuras);
+bool falhaNoite(const ResumoDia &r, int pista, const int *vezes, const Limites &lim,
+                std::string *figuras);
 bool falhaVolume(const SaudeDia &s, int pista, const Limites &lim, std::string *figuras);
 // The calibration rule, judged over all lanes once the others have judged each:
 // lane index i takes part when estado[i] is EST_OK and carros[i] reaches
-// lim.calibracaoMin; medianas in cm. A lane's reference is the median of the
-// other lanes' medians; of two lanes, each the other's, and only the one
-// farther from lim.comprimentoCarro can fail; of one, lim.comprimentoCarro
-// with its own range. Writes c[0..pistas-1].
+// lim.calibracaoMin; medianas in cm. Of three or more, a lane's reference is
+// the median of an odd number of judged lanes' medians, so always one lane's:
+// all of them when their number is odd, the others when it is even. Of two
+// lanes, each the other's, and only the one farther from lim.comprimentoCarro
+// can fail; of one, lim.comprimentoCarro with its own range. Writes c[0..pistas-1].
 void julgaCalibracao(int pistas, const EstadoPista *estado, const long long *carros,
                      const double *medianas, const Limites &lim, Calibracao *c);
 // A lane's car-band passages, and the median of their lengths in cm (0: none).
@@ -91,7 +96,8 @@ double medianaCarros(const ResumoPista &l);
 // cm as metres with two decimals ("4.31").
 std::string textoMetros(double cm);
 // Judges lanes 1 to pistas of s, each by the rules in their one order, then
-// the calibration across the lanes still ok.
+// the calibration across the lanes still ok. The day's clock hours come from
+// the local zone.
 void julgaDia(SaudeDia &s, int pistas, const Limites &lim);
 // Counted passages of lane index i over the day.
 long long totalDia(const ResumoDia &r, int i);
