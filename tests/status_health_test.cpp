@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -91,9 +92,13 @@ struct Dia {
   }
 };
 
+// The build's own day book, which the runs without --livro keep.
+const std::string DEFAULT_BOOK = std::string(VKR_BUILD_TREE) + "/run/livro/";
+
 struct HealthTest : ::testing::Test {
   void SetUp() override {
     freshDirs();
+    std::system(("rm -rf '" + DEFAULT_BOOK + "' && mkdir -p '" + DEFAULT_BOOK + "'").c_str());
     Config c;
     c.pistas = LANES;
     loadConfig(c);
@@ -348,11 +353,32 @@ void freshBook(const std::string &dir = BOOK) {
   std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
 }
 
+// The book's key folders, each with the key it holds.
+std::vector<std::pair<std::string, std::string>> keyFolders(const std::string &dir = BOOK) {
+  std::vector<std::pair<std::string, std::string>> v;
+  for (const auto &e : std::filesystem::directory_iterator(dir))
+    if (e.is_directory() && e.path().filename().string().rfind("chave-", 0) == 0)
+      v.push_back({e.path().string() + "/", readFile(e.path().string() + "/chave")});
+  return v;
+}
+
+// The folder of the key that holds text.
+std::string keyFolder(const std::string &text, const std::string &dir = BOOK) {
+  for (const auto &k : keyFolders(dir))
+    if (k.second.find(text) != std::string::npos) return k.first;
+  return dir + "<no key with " + text + ">/";
+}
+
+// The days of the fixture that any key of the book holds.
 std::string bookEntries(const std::string &dir = BOOK) {
   std::string s;
   for (const char *n : {"2025-02-13", "2025-02-20", "2025-02-27", "2025-03-06", "2025-03-12",
                         "2025-03-13", "2025-03-14"})
-    if (readFile(dir + n + ".txt") != "<missing>") s += std::string(n) + " ";
+    for (const auto &k : keyFolders(dir))
+      if (readFile(k.first + n + ".txt") != "<missing>") {
+        s += std::string(n) + " ";
+        break;
+      }
   return s;
 }
 
@@ -374,47 +400,54 @@ TEST_F(HealthTest, DayBookRemakeRules) {
     EXPECT_LE(r.status, 1) << r.out << r.err;
     return estados(r.out);
   };
-  const std::string day = BOOK + "2025-03-13.txt";
+  const std::string k300 = "distancias 300 300 300 ", k310 = "distancias 310 300 300 ";
   // The first check judges the day and keeps it: one day, not its earlier weekdays too.
   EXPECT_EQ(check(NOW, {}), "");
   EXPECT_EQ(bookEntries(), "2025-03-13 ");
-  // The next one adds one more of the days it needs.
+  // The next one adds the newest of the days it still needs.
   EXPECT_EQ(check(NOW, {}), "");
-  EXPECT_EQ(bookEntries(), "2025-03-06 2025-03-13 ");
-  const std::string kept = readFile(day);
+  EXPECT_EQ(bookEntries(), "2025-03-12 2025-03-13 ");
+  const std::string kept = readFile(keyFolder(k300) + "2025-03-13.txt");
 
   struct Case {
     const char *name;
     std::function<void()> change;
     std::vector<std::string> args;
     std::string estados;
+    std::string key; // the key whose folder must hold the day
   } cases[] = {
-      {"the database changed, the book holds", lane2Invalid, {}, ""},
+      {"the database changed, the book holds", lane2Invalid, {}, "", k300},
       {"own thresholds judge the book's facts", [] {}, {"--constant-run", "1"},
-       "pista 1 valor constante; pista 2 valor constante; pista 3 valor constante"},
-      {"a configuration change remakes it", [] { sql("update faixas set DISTANCIA = 310 where id = 1"); },
-       {}, "pista 2 leituras invalidas"},
+       "pista 1 valor constante; pista 2 valor constante; pista 3 valor constante", k300},
+      {"a configuration change makes a key of its own",
+       [] { sql("update faixas set DISTANCIA = 310 where id = 1"); }, {},
+       "pista 2 leituras invalidas", k310},
       {"another format version remakes it",
        [&] {
          lane2Valid();
+         const std::string day = keyFolder(k310) + "2025-03-13.txt";
          std::string t = readFile(day);
          t.replace(t.find("versao "), 8, "versao 0");
          std::FILE *f = std::fopen(day.c_str(), "w");
          std::fputs(t.c_str(), f);
          std::fclose(f);
        },
-       {}, ""},
-      {"a missing file is remade", [&] { lane2Invalid(); std::remove(day.c_str()); }, {},
-       "pista 2 leituras invalidas"},
+       {}, "", k310},
+      {"a missing file is remade",
+       [&] {
+         lane2Invalid();
+         std::remove((keyFolder(k310) + "2025-03-13.txt").c_str());
+       },
+       {}, "pista 2 leituras invalidas", k310},
   };
   for (const Case &c : cases) {
     c.change();
     EXPECT_EQ(check(NOW, c.args), c.estados) << c.name;
-    EXPECT_NE(readFile(day), "<missing>") << c.name;
+    EXPECT_NE(readFile(keyFolder(c.key) + "2025-03-13.txt"), "<missing>") << c.name;
   }
-  EXPECT_EQ(check(NOW, {"--constant-run", "1"}),
-            "pista 1 valor constante; pista 2 valor constante; pista 3 valor constante");
-  EXPECT_NE(readFile(day), kept); // remade under the new key
+  // The first key's day stays as it was, for runs that count with it again.
+  EXPECT_EQ(readFile(keyFolder(k300) + "2025-03-13.txt"), kept);
+  EXPECT_EQ(keyFolders().size(), 2u);
 
   // An unfinished day is judged when asked for, but never kept; until yesterday
   // is final the day before it is judged.

@@ -171,6 +171,7 @@ struct Pedido {
   const char *arquivo = nullptr;  // --prometheus's file
   bool verificaPrograma = true;
   bool seDiretorio = false;       // --if-dir-exists
+  std::string livro = VKR_BOOK_DIR; // --livro
   bool ajuda = false;
   std::string erro;
 };
@@ -292,7 +293,7 @@ Pedido analisa(int argc, char **argv) {
     } else if (c == O_LIVRO) {
       // An empty name would put the book in whatever directory the run is in.
       if (!*optarg) p.erro = "--livro sem diretorio";
-      else usaLivro(optarg);
+      else p.livro = optarg;
     } else if (c == O_SE_DIRETORIO) {
       p.seDiretorio = true;
     } else if (c >= O_LIMITE && c < O_LIMITE + N_LIMITES) {
@@ -354,17 +355,21 @@ int executa(Pedido &p) {
   aoFalharBanco(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(p.dia);
   if (g_modo == TRAFEGO)
-    return trafego(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim);
+    return trafego(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim,
+                   p.livro);
   Fatos f{};
   if (p.diaSaude) f.diaPedido = p.diaSaude;
-  // The monitoring runs read the recent past only and add at most one day to
-  // the book; a person's report takes what it needs.
+  // The monitoring runs read the recent past and at most one ended day; a
+  // person's report takes what it needs.
   const bool relatorio = g_modo == RELATORIO;
   Leitura leitura;
   leitura.arquivos = relatorio;
   leitura.dia24h = relatorio;
-  leitura.novosDias = relatorio ? -1 : 1;
+  leitura.todosOsDias = relatorio;
+  leitura.livro = p.livro;
+  leitura.guarda = [](const Livro &l, const ResumoDia &r) { guardaNoLivro(l, r); };
   leFatos(f, p.lim, leitura);
+  cuidaDoLivro(f.livro, f.agoraT);
   if (semMetricas) return 0;
   if (p.verificaPrograma) leExecucao(f);
   if (g_modo == VERIFICACAO) return imprimeVerificacao(f, p.lim);
