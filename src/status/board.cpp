@@ -47,7 +47,10 @@ void leRelogio(Fatos &f, const Limites &lim) {
   b.relogioSincronizado = estado == -1 ? -1 : (estado == TIME_ERROR || (tx.status & STA_UNSYNC)) ? 0 : 1;
 }
 
-void leBanco(Fatos &f, const FonteDias &fonte, const std::vector<std::string> &dias) {
+// Also takes the judged day's summary when the source had it, so that a day
+// read from the database is not read twice.
+void leBanco(Fatos &f, const FonteDias &fonte, const std::vector<std::string> &dias,
+             const ResumoDia *julgado) {
   Placa &b = f.placa;
   long long tamanho = 0, linhas = 0;
   consulta("select @@datadir, (select data_length + index_length from information_schema.tables "
@@ -62,9 +65,13 @@ void leBanco(Fatos &f, const FonteDias &fonte, const std::vector<std::string> &d
   b.bytesPorLinha = linhas > 0 ? static_cast<double>(tamanho) / linhas : 0;
   // The growth of the last final days, which the book holds.
   b.passagens7d = 0;
-  const auto totais = totaisDosDias(fonte, dias);
+  std::vector<std::string> outros;
+  for (const std::string &d : dias)
+    if (julgado && d == julgado->dia) b.passagens7d += julgado->linhas;
+    else outros.push_back(d);
+  const auto totais = totaisDosDias(fonte, outros);
   for (const auto &d : totais) b.passagens7d += d.second.linhas;
-  b.crescimentoFaltando = static_cast<int>(dias.size() - totais.size());
+  b.crescimentoFaltando = static_cast<int>(outros.size() - totais.size());
 
   struct statvfs sv;
   if (b.datadir.empty() || statvfs(b.datadir.c_str(), &sv) != 0) {
@@ -114,7 +121,8 @@ void leSaude(Fatos &f, const Limites &lim, const Leitura &o) {
   if (!fonte.todos) fonte.lerDoBanco = umDiaDoBanco(fonte, dia, precisa);
 
   SaudeDia &s = f.saude;
-  int faltando = resumoDoDia(fonte, dia, &s.resumo) ? 0 : 1;
+  const bool temDia = resumoDoDia(fonte, dia, &s.resumo);
+  int faltando = temDia ? 0 : 1;
   s.inteiro = diaFinal(dia, f.agoraT);
   const auto totais = totaisDosDias(fonte, semanas);
   s.semanasFaltando = 0;
@@ -126,7 +134,7 @@ void leSaude(Fatos &f, const Limites &lim, const Leitura &o) {
   }
   julgaDia(s, nr_pistas, lim);
   leRelogio(f, lim);
-  leBanco(f, fonte, crescimento);
+  leBanco(f, fonte, crescimento, temDia ? &s.resumo : nullptr);
   // The days still missing once this run has read its share.
   for (const std::string &d : precisa) {
     ResumoDia r;
