@@ -20,8 +20,9 @@ struct PassagemDia {
 };
 
 // Reads every passage of dia (consol 0 and 1) with the (consol, DATAHORA)
-// index named indice (empty: none), takes each into *resumo (its intervals of
-// T minutes) and hands it to cada when given.
+// index named indice (empty: none), from one snapshot where the table's engine
+// keeps one, takes each into *resumo (its intervals of T minutes) and hands it
+// to cada when given.
 void leDia(const std::string &dia, int T, const std::string &indice, const Limites &lim,
            ResumoDia *resumo, const std::function<void(const PassagemDia &)> &cada = nullptr);
 
