@@ -287,6 +287,24 @@ TEST_F(HealthTest, IndexOnConsolAndDatahora) {
       "add key consol_datahora (consol, DATAHORA)");
 }
 
+// A table without transactions keeps no snapshot: the day is still read, and
+// the report says it may not be read consistently.
+TEST_F(HealthTest, DayReadOfATableWithoutTransactions) {
+  Dia d;
+  d.grava();
+  const std::string index = "  Indice (consol, DATAHORA)   : consol_datahora\n";
+  ::Run r = runApart(NOW, {});
+  EXPECT_NE(r.out.find(index + "  Espaco livre"), std::string::npos) << r.out;
+  sql("alter table passagens engine = MyISAM");
+  r = runApart(NOW, {});
+  sql("alter table passagens engine = InnoDB");
+  EXPECT_NE(r.out.find(index + "  Leitura dos dias            : nao consistente: passagens em "
+                               "MyISAM, sem transacoes\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(laneLine(1, "ok")), std::string::npos) << r.out;
+}
+
 TEST_F(HealthTest, ClockLineAndItsWarning) {
   ::Run r = runApart(NOW, {});
   std::smatch m;

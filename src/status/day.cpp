@@ -225,6 +225,10 @@ void leDia(const std::string &dia, int T, const std::string &indice, const Limit
   s.exec("commit");
 }
 
+bool leituraConsistente(const std::string &motor) {
+  return strcasecmp(motor.c_str(), "InnoDB") == 0;
+}
+
 // Reads dia whole and, when it is final and the run may add days, keeps it.
 static void leEGuarda(FonteDias &f, const std::string &dia, const std::string &chave,
                       ResumoDia *r) {

@@ -26,6 +26,10 @@ struct PassagemDia {
 void leDia(const std::string &dia, int T, const std::string &indice, const Limites &lim,
            ResumoDia *resumo, const std::function<void(const PassagemDia &)> &cada = nullptr);
 
+// Whether leDia reads a day of passagens in the engine motor (ENGINE of
+// information_schema.TABLES) from one snapshot: only InnoDB keeps one.
+bool leituraConsistente(const std::string &motor);
+
 // Where a run takes ended days from.
 struct FonteDias {
   std::string indice;  // the (consol, DATAHORA) index, empty when none
