@@ -85,9 +85,9 @@ void somaPassagem(ResumoDia &r, Sequencia *seq, MYSQL_ROW row, const Limites &li
 
 // A day's waiting rows, held while its consolidated ones are read: each row its
 // NULL flags (a byte, bit k for column k) and then its columns' texts, each
-// ended by a NUL, one after another in blocks that never move. Some 32 bytes a
-// row, where the client library's stored result takes over 100: a day may hold
-// hundreds of thousands of passages still waiting.
+// ended by a NUL, one after another in blocks that never move. Some 30 bytes a
+// row, where the client library's stored result takes about 110: a day may
+// hold hundreds of thousands of passages still waiting.
 struct EmEspera {
   std::vector<std::unique_ptr<char[]>> blocos;
   std::vector<size_t> usados; // bytes of each block in use
