@@ -9,6 +9,8 @@
 //                            the status tool at a week and at 300 days of
 //                            history; starts its own servers under DIR with
 //                            VKR_DB (scripts/vkr-db), keeping their data there
+//   vkr_bench waiting-day    the status tool's peak memory on a day of 300,000
+//                            passages all waiting, against them all consolidated
 //   vkr_bench one cons|pub   (internal) one call of the program's own code
 //
 // The others need MYSQL_UNIX_PORT pointing at a private server with the schema loaded.
@@ -111,10 +113,10 @@ std::string sqlValue(const std::string &stmt) {
   return v;
 }
 
-// Runs argv with stdout to /dev/null; returns wall seconds, and CPU seconds of
-// the child through cpu when given.
+// Runs argv with stdout to /dev/null; returns wall seconds, and CPU seconds and
+// peak RSS (KiB) of the child through cpu and rssKb when given.
 double timed(std::vector<std::string> args, double *cpu = nullptr, double killAfter = 0,
-             bool anyStatus = false) {
+             bool anyStatus = false, long *rssKb = nullptr) {
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -139,6 +141,7 @@ double timed(std::vector<std::string> args, double *cpu = nullptr, double killAf
   if (cpu)
     *cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
            ru.ru_stime.tv_usec / 1e6;
+  if (rssKb) *rssKb = ru.ru_maxrss;
   if (killAfter == 0 && !(WIFEXITED(st) && (anyStatus || WEXITSTATUS(st) == 0))) {
     std::fprintf(stderr, "bench: %s failed\n", argv[0]);
     std::exit(2);
@@ -584,6 +587,50 @@ int oneRow(const char *self, const char *where) {
   setupCounter();
   loadInterval(10000);
   printRow(measure(self, 0, 10000), where);
+  return 0;
+}
+
+// ---- the status tool's memory on a day whose passages all wait ----
+
+std::string statusProgram();
+
+// Peak RSS of `--trafego` on a day of 300,000 passages over 8 lanes, all still
+// waiting (the program stopped that day) and then all consolidated: the day
+// reader holds a day's waiting passages while its consolidated ones stream.
+int waitingDay() {
+  const char *const DAY = "2025-03-13";
+  const long N = 300000;
+  setupCounter();
+  q("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+    "select 1 + seq % 8, 60 + seq % 140, 2 + seq % 4, 100 + seq % 500, '', timestamp'" +
+    std::string(DAY) + " 00:00:00' + interval (seq * 86399 div " + std::to_string(N) +
+    ") second, 0 from seq_1_to_" + std::to_string(N));
+  q("analyze table passagens");
+  setenv("FAKETIME", CLOCK, 1);
+  setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
+  setenv("TZ", "UTC", 1);
+  const std::vector<std::string> run = {statusProgram(), "--trafego", DAY};
+  auto peak = [&] {
+    std::vector<double> kb;
+    for (int i = 0; i < RUNS; ++i) {
+      long k = 0;
+      timed(run, nullptr, 0, false, &k);
+      kb.push_back(static_cast<double>(k));
+    }
+    return median(kb);
+  };
+  const double waiting = peak();
+  unsetenv("LD_PRELOAD");
+  q("update passagens set consol = 1");
+  setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
+  const double consolidated = peak();
+  unsetenv("LD_PRELOAD");
+  unsetenv("FAKETIME");
+  std::printf("`%s --trafego %s`, a day of %ld passages over 8 lanes. Peak RSS, median of %d "
+              "runs: %.0f KiB with them all waiting, %.0f KiB with them all consolidated; the "
+              "waiting ones held cost %+.0f KiB, %.0f bytes a passage.\n",
+              statusProgram().c_str(), DAY, N, RUNS, waiting, consolidated,
+              waiting - consolidated, (waiting - consolidated) * 1024 / N);
   return 0;
 }
 
@@ -1038,6 +1085,7 @@ int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "status") == 0) return statusOnly();
   if (argc >= 3 && std::strcmp(argv[1], "row") == 0) return oneRow(argv[0], argv[2]);
   if (argc >= 4 && std::strcmp(argv[1], "history") == 0) return history(argv[2], argv[3]);
+  if (argc >= 2 && std::strcmp(argv[1], "waiting-day") == 0) return waitingDay();
   if (argc >= 2 && std::strcmp(argv[1], "waiting") == 0) {
     waiting();
     return 0;

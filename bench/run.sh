@@ -15,6 +15,11 @@
 #                         days (15 M passages) takes several minutes.
 #                         VKR_BENCH_STATUS=PATH measures that build of the
 #                         status tool instead of the one built here.
+#   bench/run.sh waiting-day
+#                         the status tool's peak memory reading a day of
+#                         300,000 passages all still waiting, against the same
+#                         day consolidated, on standard output (a minute or
+#                         two); VKR_BENCH_STATUS=PATH as above.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -52,6 +57,11 @@ export MYSQL_UNIX_PORT="$PWD/$B/db/mysqld.sock"
 if [ "${1:-all}" = status ]; then
   about
   "$B/vkr_bench" status
+  exit 0
+fi
+if [ "${1:-all}" = waiting-day ]; then
+  about
+  "$B/vkr_bench" waiting-day
   exit 0
 fi
 

@@ -1,8 +1,12 @@
 // The status tool's day health and board checks against the private server:
 // synthetic days each built to fail one state on one lane, future-dated
 // passages, the index, the clock and the database's disk; the calibration
-// of four lanes, axles detected or not, and judged again from the day book.
+// of four lanes, axles detected or not, and judged again from the day book;
+// a day read while the program marks its passages.
+#include "cycle/config.h"
 #include "program.h"
+#include "status/day.h"
+#include "status/day_test_hook.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +290,24 @@ TEST_F(HealthTest, IndexOnConsolAndDatahora) {
   EXPECT_EQ(r.out.find(missing), std::string::npos) << r.out;
   sql("alter table passagens drop index outro, drop index datahora_consol, "
       "add key consol_datahora (consol, DATAHORA)");
+}
+
+// A table without transactions keeps no snapshot: the day is still read, and
+// the report says it may not be read consistently.
+TEST_F(HealthTest, DayReadOfATableWithoutTransactions) {
+  Dia d;
+  d.grava();
+  const std::string index = "  Indice (consol, DATAHORA)   : consol_datahora\n";
+  ::Run r = runApart(NOW, {});
+  EXPECT_NE(r.out.find(index + "  Espaco livre"), std::string::npos) << r.out;
+  sql("alter table passagens engine = MyISAM");
+  r = runApart(NOW, {});
+  sql("alter table passagens engine = InnoDB");
+  EXPECT_NE(r.out.find(index + "  Leitura dos dias            : nao consistente: passagens em "
+                               "MyISAM, sem transacoes\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(laneLine(1, "ok")), std::string::npos) << r.out;
 }
 
 TEST_F(HealthTest, ClockLineAndItsWarning) {
@@ -753,4 +775,70 @@ TEST_F(HealthTest, CalibrationOfFourLanesThroughTheDayReader) {
   // A lane not judged has no median.
   r = runApart(NOW, {"--prometheus", "--livro", livro, "--calibration-min", "151"});
   EXPECT_EQ(r.out.find("vkr_lane_car_length_median_meters{"), std::string::npos) << r.out;
+}
+
+namespace {
+
+// A day as the reader hands it on: its row counts, and each passage in order.
+struct DiaLido {
+  std::string totais;
+  std::vector<std::string> passagens;
+};
+
+DiaLido leODia() {
+  const Limites lim{};
+  static ResumoDia r; // large for the stack
+  DiaLido d;
+  leDia(DAY, TimeAmostra, "consol_datahora", lim, &r, [&](const PassagemDia &p) {
+    d.passagens.push_back(texto("%02d:%02d pista %d %.1f km/h %.2f m", p.hora, p.minuto, p.p.pista,
+                                p.p.velocidade, p.p.compr));
+  });
+  d.totais = "linhas " + std::to_string(r.linhas);
+  for (int p = 1; p <= LANES; ++p)
+    d.totais += texto(", pista %d: %lld passagens, %lld contadas, sequencia %lld", p,
+                      r.pista[p - 1].passagens, r.pista[p - 1].contadas,
+                      r.pista[p - 1].maiorSequencia);
+  return d;
+}
+
+// The program draining its backlog: every waiting passage of the day marked.
+void marcaODia() {
+  sql(std::string("update passagens set consol = 1 where consol = 0 and DATAHORA between '") +
+      DAY + " 00:00:00' and '" + DAY + " 23:59:59'");
+}
+
+} // namespace
+
+// Passages marked between the reader's two reads are read once, in the order
+// they had when the reader began.
+TEST_F(HealthTest, APassageMarkedWhileTheDayIsReadIsReadOnce) {
+  Dia d;
+  d.grava();
+  // 300 waiting passages from 05:00, one a minute, many in the seconds of consolidated ones.
+  sql(std::string("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, "
+                  "consol) select 1 + seq % 3, 95 + seq % 11, 2, 145 + seq % 13, '', timestamp'") +
+      DAY + " 05:00:00' + interval seq minute, 0 from seq_0_to_299");
+  // And two the program reads but does not count.
+  sql(std::string("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, "
+                  "consol) values (NULL, 100, 2, 150, '', '") + DAY + " 06:00:00', 0), (2, NULL, "
+      "NULL, 150, '', '" + DAY + " 06:00:00', 0)");
+  LeituraConfig l;
+  leConfiguracao(l);
+  const DiaLido antes = leODia();
+  ASSERT_EQ(antes.passagens.size(), 3u * 177 + 300);
+
+  aoMeioDaLeituraDoDia(marcaODia);
+  const DiaLido durante = leODia();
+  aoMeioDaLeituraDoDia(nullptr);
+  ASSERT_EQ(sqlInt("select count(*) from passagens where consol = 0"), 0) << "nothing was marked";
+  EXPECT_EQ(durante.totais, antes.totais);
+  EXPECT_EQ(durante.passagens.size(), antes.passagens.size());
+  size_t i = 0;
+  while (i < antes.passagens.size() && i < durante.passagens.size() &&
+         antes.passagens[i] == durante.passagens[i])
+    ++i;
+  if (i < antes.passagens.size() || i < durante.passagens.size())
+    ADD_FAILURE() << "passage " << i << " differs: "
+                  << (i < durante.passagens.size() ? durante.passagens[i] : "none") << ", expected "
+                  << (i < antes.passagens.size() ? antes.passagens[i] : "none");
 }

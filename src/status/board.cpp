@@ -56,11 +56,13 @@ void leBanco(Fatos &f, const FonteDias &fonte, const std::vector<std::string> &d
   consulta("select @@datadir, (select data_length + index_length from information_schema.tables "
            "where table_schema = database() and table_name = 'passagens'), (select table_rows "
            "from information_schema.tables where table_schema = database() and table_name = "
-           "'passagens')",
+           "'passagens'), (select engine from information_schema.tables where table_schema = "
+           "database() and table_name = 'passagens')",
            [&](MYSQL_ROW r) {
              b.datadir = r[0] ? r[0] : "";
              tamanho = num(r, 1);
              linhas = num(r, 2);
+             b.motor = r[3] ? r[3] : "";
            });
   b.bytesPorLinha = linhas > 0 ? static_cast<double>(tamanho) / linhas : 0;
   // The growth of the last final days, which the book holds.
@@ -201,6 +203,12 @@ void linhasSaude(const Fatos &f, Secao secao, std::string *titulo,
   } else if (secao == S_BANCO) {
     *titulo = "Banco de dados (" + b.datadir + ")";
     linhas->push_back({"Indice (consol, DATAHORA)", b.indice.empty() ? "nenhum" : b.indice});
+    // Without a snapshot a passage the program marks while a day is read counts twice.
+    if (!leituraConsistente(b.motor))
+      linhas->push_back({"Leitura dos dias", "nao consistente: passagens em " +
+                                                 (b.motor.empty() ? std::string("motor desconhecido")
+                                                                  : b.motor) +
+                                                 ", sem transacoes"});
     linhas->push_back({"Espaco livre", b.discoLido ? bytes(b.livreBytes)
                                                    : "desconhecido: " + b.discoErro});
     const bool incompleto = b.crescimentoFaltando > 0;

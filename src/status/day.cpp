@@ -5,17 +5,23 @@
 #include "cycle/config.h"
 #include "status/book.h"
 #include "status/dates.h"
+#include "status/day_test_hook.h"
 #include "status/query.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
 const DbOp LEITURA = {nullptr, nullptr, false};
 const char *const COLUNAS = "NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA";
+const int N_COLUNAS = 5;
+
+void (*g_meioDaLeitura)() = nullptr;
 
 long long num(MYSQL_ROW row, int i) { return row[i] ? std::atoll(row[i]) : 0; }
 
@@ -77,11 +83,65 @@ void somaPassagem(ResumoDia &r, Sequencia *seq, MYSQL_ROW row, const Limites &li
   if (cada) cada(d);
 }
 
+// A day's waiting rows, held while its consolidated ones are read: each row its
+// NULL flags (a byte, bit k for column k) and then its columns' texts, each
+// ended by a NUL, one after another in blocks that never move. Some 30 bytes a
+// row, where the client library's stored result takes about 110: a day may
+// hold hundreds of thousands of passages still waiting.
+struct EmEspera {
+  std::vector<std::unique_ptr<char[]>> blocos;
+  std::vector<size_t> usados; // bytes of each block in use
+};
+const size_t BLOCO_ESPERA = 256 * 1024;
+
+void guarda(EmEspera &e, MYSQL_ROW row) {
+  size_t n = 1;
+  for (int k = 0; k < N_COLUNAS; ++k) n += (row[k] ? std::strlen(row[k]) : 0) + 1;
+  if (e.blocos.empty() || e.usados.back() + n > BLOCO_ESPERA) {
+    e.blocos.emplace_back(new char[std::max(n, BLOCO_ESPERA)]);
+    e.usados.push_back(0);
+  }
+  char *p = e.blocos.back().get() + e.usados.back();
+  e.usados.back() += n;
+  unsigned char nulos = 0;
+  char *t = p + 1;
+  for (int k = 0; k < N_COLUNAS; ++k) {
+    const char *v = row[k] ? row[k] : "";
+    if (!row[k]) nulos |= static_cast<unsigned char>(1u << k);
+    const size_t len = std::strlen(v) + 1;
+    std::memcpy(t, v, len);
+    t += len;
+  }
+  *p = static_cast<char>(nulos);
+}
+
+// Where the next held row is.
+struct CursorEspera {
+  size_t bloco = 0, pos = 0;
+};
+
+// The next held row, its columns pointed to by colunas; nullptr after the last.
+MYSQL_ROW proxima(const EmEspera &e, CursorEspera &c, char *colunas[N_COLUNAS]) {
+  while (c.bloco < e.blocos.size() && c.pos >= e.usados[c.bloco]) ++c.bloco, c.pos = 0;
+  if (c.bloco == e.blocos.size()) return nullptr;
+  char *p = e.blocos[c.bloco].get() + c.pos;
+  const unsigned char nulos = static_cast<unsigned char>(*p);
+  char *t = p + 1;
+  for (int k = 0; k < N_COLUNAS; ++k) {
+    colunas[k] = (nulos & (1u << k)) ? nullptr : t;
+    t += std::strlen(t) + 1;
+  }
+  c.pos += static_cast<size_t>(t - p);
+  return colunas;
+}
+
 std::string entre(const std::string &dia) {
   return "DATAHORA between '" + dia + " 00:00:00' and '" + dia + " 23:59:59'";
 }
 
 } // namespace
+
+void aoMeioDaLeituraDoDia(void (*gancho)()) { g_meioDaLeitura = gancho; }
 
 std::string indiceConsolDatahora() {
   std::string nome, primeira, achado;
@@ -127,27 +187,46 @@ void leDia(const std::string &dia, int T, const std::string &indice, const Limit
   // The program read an interval's rows in the index's order: by DATAHORA and,
   // within a second, by the table's key, even a hidden one. Each consol value's
   // rows come in that order; merged by DATAHORA, consolidated rows first (they
-  // were counted before any row still waiting).
+  // were counted before any row still waiting). Both reads see one snapshot, so
+  // a passage the program marks meanwhile is read once, as it was waiting.
   const std::string tabela = passagensComIndice(indice);
-  DbSession a(LEITURA), b(LEITURA);
-  a.exec((std::string("select ") + COLUNAS + " from " + tabela + " where consol = 1 and " +
-          entre(dia) + " order by DATAHORA").c_str());
-  DbResult ra(a.useResult());
-  b.exec((std::string("select ") + COLUNAS + " from " + tabela + " where consol = 0 and " +
-          entre(dia) + " order by DATAHORA").c_str());
-  DbResult rb(b.useResult());
-  MYSQL_ROW x = ra.next(), y = rb.next();
+  auto leitura = [&](int consol) {
+    return std::string("select ") + COLUNAS + " from " + tabela + " where consol = " +
+           std::to_string(consol) + " and " + entre(dia) + " order by DATAHORA";
+  };
+  DbSession s(LEITURA);
+  s.exec("set session transaction isolation level repeatable read");
+  s.exec("start transaction with consistent snapshot, read only");
+  // The few still waiting are held; the consolidated ones, most of a day, stream past them.
+  EmEspera espera;
+  s.exec(leitura(0).c_str());
+  {
+    DbResult res(s.useResult());
+    while (MYSQL_ROW row = res.next()) guarda(espera, row);
+    s.checkRowsEnded();
+  }
+  if (g_meioDaLeitura) g_meioDaLeitura();
+  s.exec(leitura(1).c_str());
+  DbResult ra(s.useResult());
+  CursorEspera c;
+  char *colunas[N_COLUNAS];
+  MYSQL_ROW x = ra.next(), y = proxima(espera, c, colunas);
   while (x || y) {
     if (x && (!y || std::strcmp(x[4] ? x[4] : "", y[4] ? y[4] : "") <= 0)) {
       somaPassagem(*r, seq, x, lim, cada);
       x = ra.next();
     } else {
       somaPassagem(*r, seq, y, lim, cada);
-      y = rb.next();
+      y = proxima(espera, c, colunas);
     }
   }
-  a.checkRowsEnded();
-  b.checkRowsEnded();
+  s.checkRowsEnded();
+  ra.release();
+  s.exec("commit");
+}
+
+bool leituraConsistente(const std::string &motor) {
+  return strcasecmp(motor.c_str(), "InnoDB") == 0;
 }
 
 namespace {

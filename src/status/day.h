@@ -22,10 +22,15 @@ struct PassagemDia {
 };
 
 // Reads every passage of dia (consol 0 and 1) with the (consol, DATAHORA)
-// index named indice (empty: none), takes each into *resumo (its intervals of
-// T minutes) and hands it to cada when given.
+// index named indice (empty: none), from one snapshot where the table's engine
+// keeps one, takes each into *resumo (its intervals of T minutes) and hands it
+// to cada when given.
 void leDia(const std::string &dia, int T, const std::string &indice, const Limites &lim,
            ResumoDia *resumo, const std::function<void(const PassagemDia &)> &cada = nullptr);
+
+// Whether leDia reads a day of passagens in the engine motor (ENGINE of
+// information_schema.TABLES) from one snapshot: only InnoDB keeps one.
+bool leituraConsistente(const std::string &motor);
 
 // Where a run takes ended days from: the day book, else the database.
 struct FonteDias {

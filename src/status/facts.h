@@ -20,6 +20,7 @@ struct Placa {
   int relogioSincronizado;  // 1, 0, -1 when the kernel would not say
   std::string indice;       // the index serving (consol, DATAHORA); empty: none
   std::string datadir;      // @@datadir
+  std::string motor;        // ENGINE of passagens; empty when unknown
   bool discoLido;
   std::string discoErro;
   double livreBytes;

@@ -1,0 +1,7 @@
+// Test seam: a moment inside the day reader.
+#pragma once
+
+// From now on leDia calls gancho (nullptr: nothing) once per day read with the
+// (consol, DATAHORA) index, after its first read and before its second, where
+// the program may mark passages as consolidated.
+void aoMeioDaLeituraDoDia(void (*gancho)());
