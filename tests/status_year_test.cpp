@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -280,4 +283,58 @@ TEST(Year, Figures) {
     for (const std::string &l : linhas(texto))
       EXPECT_LE(l.size(), 80u) << c.name << ": " << l;
   }
+}
+
+// The picture is valid XML, renders, and its titles read back the CSV's figures.
+TEST(Year, Picture) {
+  Zona z("UTC0");
+  EntradaAno e = ano2025({1, 2});
+  picos(e, 30, 70);
+  dia(e, "2025-03-04").estado[1] = EST_PARADA;
+  dia(e, "2025-12-25").estado[0] = EST_VOLUME;
+  volume(dia(e, "2025-06-10"), 1, 1000);
+  e.dias.erase(e.dias.begin() + 126); // 2025-05-07
+  const AnoEstacao a = calculaAno(e);
+  const std::string svg = svgDoAno(a, 7);
+
+  const std::string dir = std::string(VKR_TEST_TMP) + "/ano";
+  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+  const std::string arquivo = dir + "/ano.svg";
+  std::ofstream(arquivo) << svg;
+  EXPECT_EQ(std::system(("xmllint --noout " + arquivo).c_str()), 0);
+  EXPECT_EQ(std::system(("rsvg-convert " + arquivo + " -o " + arquivo + ".png").c_str()), 0);
+
+  std::map<std::string, std::string> csv; // "indicador mes dia_semana" -> "dias valor"
+  for (const std::string &l : linhas(csvDoAno(a))) {
+    std::smatch m;
+    if (std::regex_match(l, m, std::regex("via,([a-z_0-9]+),([0-9]*),([a-z]*),([0-9]*),(.*)")))
+      csv[m[1].str() + " " + m[2].str() + " " + m[3].str()] = m[4].str() + " " + m[5].str();
+  }
+  std::map<std::string, std::string> titulos;
+  const std::regex barra("<title>([a-z]{3}) (VMDm|DOW) \\(([0-9]+) dias validos\\) ([0-9.]+)</title>");
+  for (std::sregex_iterator m(svg.begin(), svg.end(), barra), fim; m != fim; ++m) {
+    const std::string nome = (*m)[1].str();
+    std::string chave;
+    for (int i = 0; i < 12; ++i)
+      if (nome == SIGLA_MES[i]) chave = "vmdm " + std::to_string(i + 1) + " ";
+    if ((*m)[2].str() == "DOW") chave = "vmd_dia_semana  " + nome;
+    titulos[chave] = (*m)[3].str() + " " + (*m)[4].str();
+  }
+  EXPECT_EQ(titulos.size(), 19u);
+  for (const auto &t : titulos) EXPECT_EQ(t.second, csv[t.first]) << t.first;
+
+  size_t dias = 0;
+  for (size_t p = svg.find("<title>2025-"); p != std::string::npos; p = svg.find("<title>2025-", p + 1))
+    ++dias;
+  EXPECT_EQ(dias, 365u);
+  for (const std::string &t : std::vector<std::string>{
+           "<title>2025-03-04: rejeitado por estado de pista (pista 2 parada); volume 1920</title>",
+        "<title>2025-05-07: sem dados; volume 0</title>",
+        "<title>2025-12-25: valido com volume anormal ou calibracao (pista 1 volume anormal); "
+        "volume 1920</title>",
+        "<title>2025-06-10: valido; volume 1960</title>",
+        "<title>hora 30: 2025-01-30 17:00, " + csv["k30  "].substr(4) + " % da VMDA, 100</title>",
+        "<title>K30 " + csv["k30  "].substr(4) + " %: 2025-01-30 17:00, 100</title>",
+        "<title>" + std::string("VMDA AASHTO ") + csv["vmda_aashto  "].substr(4) + "</title>"})
+    EXPECT_NE(svg.find(t), std::string::npos) << t;
 }

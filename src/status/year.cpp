@@ -6,13 +6,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+
+const char *const SIGLA_MES[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
+                                   "jul", "ago", "set", "out", "nov", "dez"};
+const char *const SIGLA_SEMANA[7] = {"dom", "seg", "ter", "qua", "qui", "sex", "sab"};
+const char *const NOME_ESTADO_DIA_ANO[N_ESTADOS_DIA_ANO] = {
+    "a vir ou nao encerrado", "valido", "valido com volume anormal ou calibracao",
+    "rejeitado por estado de pista", "sem dados"};
 
 namespace {
 
-const char *const MES[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
-                             "jul", "ago", "set", "out", "nov", "dez"};
-const char *const SEMANA[7] = {"dom", "seg", "ter", "qua", "qui", "sex", "sab"};
+const char *const *const MES = SIGLA_MES;
+const char *const *const SEMANA = SIGLA_SEMANA;
 // The hours in which a scope's silence means it had no data, as for a lane's stop.
 const int SILENCIO_DE = 5, SILENCIO_ATE = 22;
 
@@ -94,6 +101,7 @@ struct HoraRank {
   int indice; // day of the span x 24 + clock hour: earlier is smaller
 };
 
+// The hour at rank pos (from 1); pct of vmda when it is given (> 0).
 HoraDoAno horaDoRank(const std::vector<HoraRank> &r, size_t pos,
                      const std::vector<DiaDoSpan> &span, double vmda) {
   HoraDoAno h{};
@@ -104,7 +112,7 @@ HoraDoAno horaDoRank(const std::vector<HoraRank> &r, size_t pos,
   h.dada = true;
   h.inicio = b;
   h.volume = x.volume;
-  h.pct = 100.0 * x.volume / vmda;
+  if (vmda > 0) h.pct = 100.0 * x.volume / vmda;
   return h;
 }
 
@@ -117,37 +125,45 @@ EscopoAno escopo(const std::vector<DiaDoSpan> &span, const std::vector<int> &pis
   std::vector<HoraRank> rank;
   for (size_t i = 0; i < span.size(); ++i) {
     const DiaDoSpan &x = span[i];
+    const int dm = std::atoi(x.dia.c_str() + 8) - 1;
+    EstadoDiaAno &estado = e.estadoDia[x.mes][dm];
     if (!x.d) {
       e.rejeicoes.push_back({x.dia, 0, "sem dados"});
       ++e.rejeitados;
+      estado = ANO_SEM_DADOS;
       continue;
     }
     if (!x.d->final) continue;
-    long long h[24];
+    long long h[24], total = 0;
     horasDoEscopo(*x.d, pistas, h);
+    for (int k = 0; k < 24; ++k) total += h[k];
+    e.volumeDia[x.mes][dm] = total;
     const size_t antes = e.rejeicoes.size();
-    if (semDados(h, x.vezes, paradaHoras)) e.rejeicoes.push_back({x.dia, 0, "sem dados"});
+    const bool semDado = semDados(h, x.vezes, paradaHoras);
+    if (semDado) e.rejeicoes.push_back({x.dia, 0, "sem dados"});
     for (int p : pistas)
       if (estadoRejeita(x.d->estado[p - 1]))
         e.rejeicoes.push_back({x.dia, p, NOME_ESTADO[x.d->estado[p - 1]]});
     if (e.rejeicoes.size() > antes) {
       ++e.rejeitados;
+      estado = semDado ? ANO_SEM_DADOS : ANO_REJEITADO;
       continue;
     }
     ++e.validos;
+    estado = ANO_VALIDO;
     bool categorias = true;
     for (int p : pistas) {
       const EstadoPista s = x.d->estado[p - 1];
-      if (s == EST_VOLUME || s == EST_CALIBRACAO) e.mantidos.push_back({x.dia, p, NOME_ESTADO[s]});
+      if (s == EST_VOLUME || s == EST_CALIBRACAO) {
+        e.mantidos.push_back({x.dia, p, NOME_ESTADO[s]});
+        estado = ANO_MANTIDO;
+      }
       // A length error moves passages between categories, not out of the count.
       if (s == EST_CALIBRACAO) categorias = false;
     }
-    long long total = 0;
-    for (int k = 0; k < 24; ++k) {
-      total += h[k];
-      // A clock hour that happened twice holds two hours' passages.
+    // A clock hour that happened twice holds two hours' passages.
+    for (int k = 0; k < 24; ++k)
       if (x.vezes[k] == 1) rank.push_back({h[k], static_cast<int>(i) * 24 + k});
-    }
     vol.soma1(x.mes, x.semana, static_cast<double>(total));
     somaMes[x.mes] += static_cast<double>(total);
     ++e.diasMes[x.mes];
@@ -180,13 +196,16 @@ EscopoAno escopo(const std::vector<DiaDoSpan> &span, const std::vector<int> &pis
   if (meses) e.mediaMensal = somaMedias / meses;
 
   e.fatores = e.volume.dado && e.volume.celulas == CELULAS_ANO;
+  // Highest first; of equal volumes, the earlier hour.
+  std::sort(rank.begin(), rank.end(), [](const HoraRank &a, const HoraRank &b) {
+    return a.volume != b.volume ? a.volume > b.volume : a.indice < b.indice;
+  });
+  const double base = e.fatores ? e.volume.vmda : 0;
+  for (size_t k = 1; k <= rank.size() && k <= HORAS_CURVA; ++k)
+    e.maiores.push_back(horaDoRank(rank, k, span, base));
   if (e.fatores) {
     for (int m = 0; m < 12; ++m) e.fatorMes[m] = e.volume.vmda / e.madt[m];
     for (int d = 0; d < 7; ++d) e.fatorSemana[d] = e.volume.vmda / e.volume.dow[d];
-    // Highest first; of equal volumes, the earlier hour.
-    std::sort(rank.begin(), rank.end(), [](const HoraRank &a, const HoraRank &b) {
-      return a.volume != b.volume ? a.volume > b.volume : a.indice < b.indice;
-    });
     e.k30 = horaDoRank(rank, 30, span, e.volume.vmda);
     e.k100 = horaDoRank(rank, 100, span, e.volume.vmda);
     if (sentidos && sentidos->size() > 1 && e.k30.dada && e.k30.volume > 0) {

@@ -37,6 +37,10 @@ struct EntradaAno {
 };
 
 constexpr int CELULAS_ANO = 12 * 7;
+// "jan" .. "dez" and "dom" .. "sab", as the sheet, the CSV and the picture write them.
+extern const char *const SIGLA_MES[12];
+extern const char *const SIGLA_SEMANA[7];
+constexpr int HORAS_CURVA = 200; // the ranked hours the design-hour curve shows
 
 // The AASHTO average of one daily series over the month x weekday cells.
 struct Aashto {
@@ -57,6 +61,13 @@ struct HoraDoAno {
   long long volume;
   double pct;             // of the AASHTO AADT
 };
+
+// A day of a scope, as the calendar colours it.
+enum EstadoDiaAno { ANO_FORA, ANO_VALIDO, ANO_MANTIDO, ANO_REJEITADO, ANO_SEM_DADOS,
+                    N_ESTADOS_DIA_ANO };
+// "a vir ou nao encerrado", "valido", "valido com volume anormal ou calibracao",
+// "rejeitado por estado de pista", "sem dados"
+extern const char *const NOME_ESTADO_DIA_ANO[N_ESTADOS_DIA_ANO];
 
 // A day left out, or kept with a state the evidence lists.
 struct Ocorrencia {
@@ -81,6 +92,8 @@ struct EscopoAno {
   double fatorMes[12];    // AADT / MADTm
   double fatorSemana[7];  // AADT / DOW
   HoraDoAno k30, k100;
+  // The highest hours, ranked; their pct only when the AASHTO AADT is given.
+  std::vector<HoraDoAno> maiores;
   bool temD30;            // the road, with two or more directions and K30
   double d30;             // %
   int sentidoD30;         // the direction that carried the most in the K30 hour
@@ -89,6 +102,8 @@ struct EscopoAno {
   int validos, rejeitados;
   std::vector<Ocorrencia> rejeicoes; // by day; sem dados before the lanes' states
   std::vector<Ocorrencia> mantidos;  // valid days with volume anormal or calibracao
+  EstadoDiaAno estadoDia[12][31];    // ANO_FORA: not covered, not final, or no such date
+  long long volumeDia[12][31];
 };
 
 struct AnoEstacao {
@@ -110,3 +125,6 @@ bool estadoRejeita(EstadoPista e);
 std::string textoDoAno(const AnoEstacao &a, int contador, const std::string &configuracao);
 // One figure a line after the header escopo,indicador,mes,dia_semana,dias,valor.
 std::string csvDoAno(const AnoEstacao &a);
+// The road's year as an SVG picture: monthly and weekday averages over the
+// AADT, the design-hour curve, and the calendar of the days' validity.
+std::string svgDoAno(const AnoEstacao &a, int contador);
