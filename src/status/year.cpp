@@ -18,8 +18,6 @@ const char *const NOME_ESTADO_DIA_ANO[N_ESTADOS_DIA_ANO] = {
 
 namespace {
 
-const char *const *const MES = SIGLA_MES;
-const char *const *const SEMANA = SIGLA_SEMANA;
 // The hours in which a scope's silence means it had no data, as for a lane's stop.
 const int SILENCIO_DE = 5, SILENCIO_ATE = 22;
 
@@ -29,8 +27,8 @@ int diasNoMes(int ano, int mes) {
   return mes == 2 && bissexto ? 29 : D[mes - 1];
 }
 
-// A day of the year's span with what every scope reads of it.
-struct DiaDoSpan {
+// A day of the year's periodo with what every scope reads of it.
+struct DiaDoPeriodo {
   std::string dia;
   int mes, semana;          // 0-based month; 0 Sunday
   const DiaDoAno *d;        // null: missing from the input
@@ -98,17 +96,17 @@ bool semDados(const long long h[24], const int vezes[24], int paradaHoras) {
 
 struct HoraRank {
   long long volume;
-  int indice; // day of the span x 24 + clock hour: earlier is smaller
+  int indice; // day of the periodo x 24 + clock hour: earlier is smaller
 };
 
 // The hour at rank pos (from 1); pct of vmda when it is given (> 0).
 HoraDoAno horaDoRank(const std::vector<HoraRank> &r, size_t pos,
-                     const std::vector<DiaDoSpan> &span, double vmda) {
+                     const std::vector<DiaDoPeriodo> &periodo, double vmda) {
   HoraDoAno h{};
   if (r.size() < pos) return h;
   const HoraRank &x = r[pos - 1];
   char b[32];
-  std::snprintf(b, sizeof b, "%s %02d:00:00", span[x.indice / 24].dia.c_str(), x.indice % 24);
+  std::snprintf(b, sizeof b, "%s %02d:00:00", periodo[x.indice / 24].dia.c_str(), x.indice % 24);
   h.dada = true;
   h.inicio = b;
   h.volume = x.volume;
@@ -116,15 +114,15 @@ HoraDoAno horaDoRank(const std::vector<HoraRank> &r, size_t pos,
   return h;
 }
 
-EscopoAno escopo(const std::vector<DiaDoSpan> &span, const std::vector<int> &pistas,
+EscopoAno escopo(const std::vector<DiaDoPeriodo> &periodo, const std::vector<int> &pistas,
                  int paradaHoras, const std::map<int, std::vector<int>> *sentidos) {
   EscopoAno e{};
   e.pistas = pistas;
   Tabela vol, cat[MAX_CATEGORIAS];
   double somaMes[12] = {};
   std::vector<HoraRank> rank;
-  for (size_t i = 0; i < span.size(); ++i) {
-    const DiaDoSpan &x = span[i];
+  for (size_t i = 0; i < periodo.size(); ++i) {
+    const DiaDoPeriodo &x = periodo[i];
     const int dm = std::atoi(x.dia.c_str() + 8) - 1;
     EstadoDiaAno &estado = e.estadoDia[x.mes][dm];
     if (!x.d) {
@@ -202,15 +200,15 @@ EscopoAno escopo(const std::vector<DiaDoSpan> &span, const std::vector<int> &pis
   });
   const double base = e.fatores ? e.volume.vmda : 0;
   for (size_t k = 1; k <= rank.size() && k <= HORAS_CURVA; ++k)
-    e.maiores.push_back(horaDoRank(rank, k, span, base));
+    e.maiores.push_back(horaDoRank(rank, k, periodo, base));
   if (e.fatores) {
     for (int m = 0; m < 12; ++m) e.fatorMes[m] = e.volume.vmda / e.madt[m];
     for (int d = 0; d < 7; ++d) e.fatorSemana[d] = e.volume.vmda / e.volume.dow[d];
-    e.k30 = horaDoRank(rank, 30, span, e.volume.vmda);
-    e.k100 = horaDoRank(rank, 100, span, e.volume.vmda);
+    e.k30 = horaDoRank(rank, 30, periodo, e.volume.vmda);
+    e.k100 = horaDoRank(rank, 100, periodo, e.volume.vmda);
     if (sentidos && sentidos->size() > 1 && e.k30.dada && e.k30.volume > 0) {
       const HoraRank &x = rank[29];
-      const DiaDoAno &d = *span[x.indice / 24].d;
+      const DiaDoAno &d = *periodo[x.indice / 24].d;
       long long maior = -1;
       for (const auto &s : *sentidos) {
         long long v = 0;
@@ -276,20 +274,20 @@ AnoEstacao calculaAno(const EntradaAno &e) {
   std::snprintf(fim, sizeof fim, "%04d-12-31", e.ano);
   a.ate = e.parcial ? ultimoFinal : std::string(fim);
 
-  std::vector<DiaDoSpan> span;
+  std::vector<DiaDoPeriodo> periodo;
   for (int m = 1; m <= 12; ++m)
     for (int d = 1; d <= diasNoMes(e.ano, m); ++d) {
       char b[32];
       std::snprintf(b, sizeof b, "%04d-%02d-%02d", e.ano, m, d);
       if (a.ate.empty() || b > a.ate) continue;
-      DiaDoSpan x;
+      DiaDoPeriodo x;
       x.dia = b;
       x.mes = m - 1;
       x.semana = diaDaSemana(x.dia);
       const auto it = porDia.find(x.dia);
       x.d = it == porDia.end() ? nullptr : it->second;
       vezesDasHoras(x.dia, x.vezes);
-      span.push_back(x);
+      periodo.push_back(x);
     }
 
   std::vector<int> todas;
@@ -299,14 +297,14 @@ AnoEstacao calculaAno(const EntradaAno &e) {
     sentidos[e.sentido[p - 1]].push_back(p);
   }
   a.sentidos = static_cast<int>(sentidos.size());
-  EscopoAno via = escopo(span, todas, e.paradaHoras, &sentidos);
+  EscopoAno via = escopo(periodo, todas, e.paradaHoras, &sentidos);
   via.nome = "via";
   via.titulo = "Todas as pistas";
   via.tabela = true;
   a.escopos.push_back(via);
   if (sentidos.size() > 1)
     for (const auto &s : sentidos) {
-      EscopoAno x = escopo(span, s.second, e.paradaHoras, nullptr);
+      EscopoAno x = escopo(periodo, s.second, e.paradaHoras, nullptr);
       x.nome = "sentido " + std::to_string(s.first);
       x.titulo = "Sentido " + std::to_string(s.first) + " (pista" +
                  (s.second.size() > 1 ? "s " : " ") + lista(s.second) + ")";
@@ -314,7 +312,7 @@ AnoEstacao calculaAno(const EntradaAno &e) {
       a.escopos.push_back(x);
     }
   for (int p = 1; p <= a.pistas; ++p) {
-    EscopoAno x = escopo(span, {p}, e.paradaHoras, nullptr);
+    EscopoAno x = escopo(periodo, {p}, e.paradaHoras, nullptr);
     x.nome = "pista " + std::to_string(p);
     x.titulo = "Pista " + std::to_string(p);
     x.tabela = false;
@@ -347,7 +345,7 @@ std::string semFigura(const Aashto &a) {
   if (!a.celulas) return "- (sem dia valido)";
   std::string s = "- (sem";
   for (int d = 0; d < 7; ++d)
-    if (!a.diasSemana[d]) s += std::string(" ") + SEMANA[d];
+    if (!a.diasSemana[d]) s += std::string(" ") + SIGLA_SEMANA[d];
   return s + "; " + std::to_string(a.celulas) + " de " + std::to_string(CELULAS_ANO) + " celulas)";
 }
 
@@ -367,13 +365,13 @@ void tabela(std::string &s, const EscopoAno &e) {
   s += "  Media dos dias validos por mes e dia da semana (MADW)\n";
   std::string l = "mes  ";
   for (int d = 0; d < 7; ++d) {
-    std::snprintf(b, sizeof b, " %7s", SEMANA[d]);
+    std::snprintf(b, sizeof b, " %7s", SIGLA_SEMANA[d]);
     l += b;
   }
   s += l + "    VMDm dias fator\n";
   const Aashto &a = e.volume;
   for (int m = 0; m < 12; ++m) {
-    std::snprintf(b, sizeof b, "%-5s", MES[m]);
+    std::snprintf(b, sizeof b, "%-5s", SIGLA_MES[m]);
     l = b;
     for (int d = 0; d < 7; ++d) {
       if (a.diasCelula[m][d]) std::snprintf(b, sizeof b, " %7.1f", a.madw[m][d]);
@@ -447,9 +445,9 @@ void bloco(std::string &s, const EscopoAno &e, bool sentidos) {
   for (int m = 0; m < 12; ++m) {
     std::string v;
     for (int d = 0; d < 7; ++d)
-      if (!a.diasCelula[m][d]) v += std::string(" ") + SEMANA[d];
+      if (!a.diasCelula[m][d]) v += std::string(" ") + SIGLA_SEMANA[d];
     if (v.size() == 7 * 4) v = " todos os dias";
-    if (!v.empty()) linha(s, "Sem dia valido", std::string(MES[m]) + ":" + v);
+    if (!v.empty()) linha(s, "Sem dia valido", std::string(SIGLA_MES[m]) + ":" + v);
   }
 }
 
@@ -460,7 +458,7 @@ struct Csv {
   void operator()(const std::string &indicador, int mes, int semana, int dias,
                   const std::string &valor) {
     s += e->nome + "," + indicador + "," + (mes ? std::to_string(mes) : "") + "," +
-         (semana >= 0 ? SEMANA[semana] : "") + "," + (dias >= 0 ? std::to_string(dias) : "") +
+         (semana >= 0 ? SIGLA_SEMANA[semana] : "") + "," + (dias >= 0 ? std::to_string(dias) : "") +
          "," + valor + "\n";
   }
 };
