@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -91,9 +92,13 @@ struct Dia {
   }
 };
 
+// The build's own day book, which the runs without --livro keep.
+const std::string DEFAULT_BOOK = std::string(VKR_BUILD_TREE) + "/run/livro/";
+
 struct HealthTest : ::testing::Test {
   void SetUp() override {
     freshDirs();
+    std::system(("rm -rf '" + DEFAULT_BOOK + "' && mkdir -p '" + DEFAULT_BOOK + "'").c_str());
     Config c;
     c.pistas = LANES;
     loadConfig(c);
@@ -348,11 +353,32 @@ void freshBook(const std::string &dir = BOOK) {
   std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
 }
 
+// The book's key folders, each with the key it holds.
+std::vector<std::pair<std::string, std::string>> keyFolders(const std::string &dir = BOOK) {
+  std::vector<std::pair<std::string, std::string>> v;
+  for (const auto &e : std::filesystem::directory_iterator(dir))
+    if (e.is_directory() && e.path().filename().string().rfind("chave-", 0) == 0)
+      v.push_back({e.path().string() + "/", readFile(e.path().string() + "/chave")});
+  return v;
+}
+
+// The folder of the key that holds text.
+std::string keyFolder(const std::string &text, const std::string &dir = BOOK) {
+  for (const auto &k : keyFolders(dir))
+    if (k.second.find(text) != std::string::npos) return k.first;
+  return dir + "<no key with " + text + ">/";
+}
+
+// The days of the fixture that any key of the book holds.
 std::string bookEntries(const std::string &dir = BOOK) {
   std::string s;
   for (const char *n : {"2025-02-13", "2025-02-20", "2025-02-27", "2025-03-06", "2025-03-12",
                         "2025-03-13", "2025-03-14"})
-    if (readFile(dir + n + ".txt") != "<missing>") s += std::string(n) + " ";
+    for (const auto &k : keyFolders(dir))
+      if (readFile(k.first + n + ".txt") != "<missing>") {
+        s += std::string(n) + " ";
+        break;
+      }
   return s;
 }
 
@@ -374,47 +400,54 @@ TEST_F(HealthTest, DayBookRemakeRules) {
     EXPECT_LE(r.status, 1) << r.out << r.err;
     return estados(r.out);
   };
-  const std::string day = BOOK + "2025-03-13.txt";
+  const std::string k300 = "distancias 300 300 300 ", k310 = "distancias 310 300 300 ";
   // The first check judges the day and keeps it: one day, not its earlier weekdays too.
   EXPECT_EQ(check(NOW, {}), "");
   EXPECT_EQ(bookEntries(), "2025-03-13 ");
-  // The next one adds one more of the days it needs.
+  // The next one adds the newest of the days it still needs.
   EXPECT_EQ(check(NOW, {}), "");
-  EXPECT_EQ(bookEntries(), "2025-03-06 2025-03-13 ");
-  const std::string kept = readFile(day);
+  EXPECT_EQ(bookEntries(), "2025-03-12 2025-03-13 ");
+  const std::string kept = readFile(keyFolder(k300) + "2025-03-13.txt");
 
   struct Case {
     const char *name;
     std::function<void()> change;
     std::vector<std::string> args;
     std::string estados;
+    std::string key; // the key whose folder must hold the day
   } cases[] = {
-      {"the database changed, the book holds", lane2Invalid, {}, ""},
+      {"the database changed, the book holds", lane2Invalid, {}, "", k300},
       {"own thresholds judge the book's facts", [] {}, {"--constant-run", "1"},
-       "pista 1 valor constante; pista 2 valor constante; pista 3 valor constante"},
-      {"a configuration change remakes it", [] { sql("update faixas set DISTANCIA = 310 where id = 1"); },
-       {}, "pista 2 leituras invalidas"},
+       "pista 1 valor constante; pista 2 valor constante; pista 3 valor constante", k300},
+      {"a configuration change makes a key of its own",
+       [] { sql("update faixas set DISTANCIA = 310 where id = 1"); }, {},
+       "pista 2 leituras invalidas", k310},
       {"another format version remakes it",
        [&] {
          lane2Valid();
+         const std::string day = keyFolder(k310) + "2025-03-13.txt";
          std::string t = readFile(day);
          t.replace(t.find("versao "), 8, "versao 0");
          std::FILE *f = std::fopen(day.c_str(), "w");
          std::fputs(t.c_str(), f);
          std::fclose(f);
        },
-       {}, ""},
-      {"a missing file is remade", [&] { lane2Invalid(); std::remove(day.c_str()); }, {},
-       "pista 2 leituras invalidas"},
+       {}, "", k310},
+      {"a missing file is remade",
+       [&] {
+         lane2Invalid();
+         std::remove((keyFolder(k310) + "2025-03-13.txt").c_str());
+       },
+       {}, "pista 2 leituras invalidas", k310},
   };
   for (const Case &c : cases) {
     c.change();
     EXPECT_EQ(check(NOW, c.args), c.estados) << c.name;
-    EXPECT_NE(readFile(day), "<missing>") << c.name;
+    EXPECT_NE(readFile(keyFolder(c.key) + "2025-03-13.txt"), "<missing>") << c.name;
   }
-  EXPECT_EQ(check(NOW, {"--constant-run", "1"}),
-            "pista 1 valor constante; pista 2 valor constante; pista 3 valor constante");
-  EXPECT_NE(readFile(day), kept); // remade under the new key
+  // The first key's day stays as it was, for runs that count with it again.
+  EXPECT_EQ(readFile(keyFolder(k300) + "2025-03-13.txt"), kept);
+  EXPECT_EQ(keyFolders().size(), 2u);
 
   // An unfinished day is judged when asked for, but never kept; until yesterday
   // is final the day before it is judged.
@@ -438,7 +471,9 @@ TEST_F(HealthTest, DayBookRemakeRules) {
 }
 
 // Every mode answers the same with the book and without it, on the project's
-// schema and on tables with only the columns the program uses and no key.
+// schema and on tables with only the columns the program uses and no key; a
+// monitoring run once its days are in the book. Without the index the order of
+// a second's passages is another, so that path is compared within itself.
 TEST_F(HealthTest, SameAnswersWithTheBookAndWithoutOnBothSchemas) {
   const std::string svg = std::string(VKR_TEST_TMP) + "/dia.svg";
   // What the machine, not the counter, decides: free space, and the table's bytes per row.
@@ -448,33 +483,43 @@ TEST_F(HealthTest, SameAnswersWithTheBookAndWithoutOnBothSchemas) {
     s = std::regex_replace(s, std::regex("\n(vkr_disk_free_ratio|vkr_db_disk_time_left_seconds) [0-9.e+-]+"), "");
     return s;
   };
+  // The report, the traffic view and the audit; then the monitoring runs, which
+  // find the days the report kept.
+  struct Answers {
+    std::string all, monitoring;
+  };
   auto answers = [&](const std::string &livro) {
-    std::vector<std::vector<std::string>> modes = {
+    const std::vector<std::vector<std::string>> modes = {
         {},
-        {"--check"},
-        {"--prometheus"},
         {"--trafego", DAY},
         {"--trafego", DAY, "--csv"},
         {"--trafego", DAY, "--svg", svg},
-        {"--audit", DAY}};
-    std::string all;
+        {"--audit", DAY},
+        {"--check"},
+        {"--prometheus"}};
+    Answers a;
     for (auto args : modes) {
+      const bool monitoring = !args.empty() && (args[0] == "--check" || args[0] == "--prometheus");
       args.insert(args.end(), {"--livro", livro});
       if (args[0] != "--trafego" && args[0] != "--audit") args.push_back("--no-service-check");
       ::Run r = runStatusTool(NOW, args);
-      all += "== " + args[0] + " " + std::to_string(r.status) + "\n" + r.out + r.err;
-      if (args.size() > 2 && args[2] == "--svg") all += readFile(svg);
+      std::string &out = monitoring ? a.monitoring : a.all;
+      out += "== " + args[0] + " " + std::to_string(r.status) + "\n" + r.out + r.err;
+      if (args.size() > 2 && args[2] == "--svg") out += readFile(svg);
     }
-    return counter(all);
+    a.all = counter(a.all);
+    a.monitoring = counter(a.monitoring);
+    return a;
   };
-  std::vector<std::string> results;
-  for (bool minimal : {false, true}) {
+  const char *const SCHEMAS[] = {"project schema", "minimal schema", "minimal schema, no index"};
+  std::vector<Answers> results;
+  for (int schema = 0; schema < 3; ++schema) {
     SetUp();
-    if (minimal)
-      sql("drop table passagens, amostras, FTPfiles;"
+    if (schema > 0)
+      sql(std::string("drop table passagens, amostras, FTPfiles;"
           "create table passagens (NR_PISTA INT, TVEL INT, NR_EIXOS INT, TOCUP INT, "
-          "img_file VARCHAR(1024), DATAHORA DATETIME NOT NULL, consol INT NOT NULL DEFAULT 0, "
-          "KEY consol_datahora (consol, DATAHORA));"
+          "img_file VARCHAR(1024), DATAHORA DATETIME NOT NULL, consol INT NOT NULL DEFAULT 0") +
+          (schema == 1 ? ", KEY consol_datahora (consol, DATAHORA));" : ");") +
           "create table amostras (ARQUIVO VARCHAR(64) NOT NULL, DATAHORA DATETIME NOT NULL, "
           "ENVIADO INT NOT NULL DEFAULT 0);"
           "create table FTPfiles (name VARCHAR(255) NOT NULL, dthr_create DATETIME NOT NULL, "
@@ -490,24 +535,151 @@ TEST_F(HealthTest, SameAnswersWithTheBookAndWithoutOnBothSchemas) {
         " ('250313080000.txt', '2025-03-13 08:00:00', 1), ('250314094500.txt', '2025-03-14 09:45:00', 0);"
         "insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values"
         " ('sndpct_250314094500.txt', '2025-03-14 09:45:00', ' ', ' ')");
-    const std::string without = answers(std::string(VKR_TEST_TMP) + "/no-book");
+    const Answers without = answers(std::string(VKR_TEST_TMP) + "/no-book");
     freshBook();
-    const std::string filling = answers(BOOK);
+    const Answers filling = answers(BOOK);
     EXPECT_NE(bookEntries(), "");
-    const std::string reading = answers(BOOK);
-    EXPECT_EQ(filling, without) << (minimal ? "minimal schema" : "project schema");
-    EXPECT_EQ(reading, without) << (minimal ? "minimal schema" : "project schema");
-    EXPECT_EQ(without.find("Unknown column"), std::string::npos) << without;
-    EXPECT_NE(without.find("pista 3 valor constante: 22 passagens seguidas"), std::string::npos)
-        << without;
-    results.push_back(without);
-    if (minimal) {
+    const Answers reading = answers(BOOK);
+    EXPECT_EQ(filling.all, without.all) << SCHEMAS[schema];
+    EXPECT_EQ(reading.all, without.all) << SCHEMAS[schema];
+    EXPECT_EQ(reading.monitoring, filling.monitoring) << SCHEMAS[schema];
+    EXPECT_NE(filling.monitoring.find("vkr_book_days_missing 0\n"), std::string::npos)
+        << filling.monitoring;
+    EXPECT_EQ(without.all.find("Unknown column"), std::string::npos) << without.all;
+    EXPECT_NE(without.all.find("pista 3 valor constante: 2"), std::string::npos) << without.all;
+    results.push_back(filling);
+    if (schema > 0) {
       sql("drop table passagens, amostras, FTPfiles");
-      std::string schema = readFile(VKR_SCHEMA_FILE);
-      sql(schema.substr(schema.find("CREATE TABLE IF NOT EXISTS configs")));
+      std::string schemaText = readFile(VKR_SCHEMA_FILE);
+      sql(schemaText.substr(schemaText.find("CREATE TABLE IF NOT EXISTS configs")));
     }
   }
-  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0].all, results[1].all);
+  EXPECT_EQ(results[0].monitoring, results[1].monitoring);
+}
+
+namespace {
+
+// Rows of passagens the server read for one run of the tool.
+long long rowsRead(const std::vector<std::string> &args, const char *user = nullptr,
+                   std::string *out = nullptr) {
+  sql("flush table_statistics");
+  ::Run r = runStatusTool(NOW, args, {}, user);
+  EXPECT_LE(r.status, 1) << r.out << r.err;
+  if (out) *out = r.out;
+  const Rows v = sqlRows("select ROWS_READ from information_schema.TABLE_STATISTICS where "
+                         "TABLE_SCHEMA = database() and TABLE_NAME = 'passagens'");
+  return v.empty() ? 0 : std::stoll(v[0][0]);
+}
+
+long long missing(const std::string &metrics) {
+  std::smatch m;
+  return std::regex_search(metrics, m, std::regex("\nvkr_book_days_missing ([0-9]+)\n"))
+             ? std::stoll(m[1])
+             : -1;
+}
+
+} // namespace
+
+// A monitoring run reads the recent past and at most one ended day, in every
+// state of the book: empty, full, with its own options, alternating with
+// another's, and for a user who cannot write it.
+TEST_F(HealthTest, MonitoringRunsAreBoundedInEveryStateOfTheBook) {
+  Dia d;
+  d.grava();
+  // Every other day of the disk projection has traffic too.
+  for (int k = 7; k <= 12; ++k)
+    sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+        "select 1 + seq % 3, 100, 2, 150, '', timestamp'2025-03-" + std::string(k < 10 ? "0" : "") +
+        std::to_string(k) + " 06:00:00' + interval seq second, 1 from seq_1_to_300");
+  sql("set global userstat = 1");
+  const long long DAY_ROWS = 531, RECENT = 20; // the largest day; the last hours' reads
+  freshBook();
+  const std::vector<std::string> base = {"--prometheus", "--no-service-check", "--livro", BOOK};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> a = base;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  };
+  // Fills its key's book, one day a run; returns the runs it took.
+  auto fill = [&](const std::vector<std::string> &args, const char *name) {
+    std::string m;
+    int runs = 0;
+    for (long long left = 11; runs < 13; ++runs) {
+      const long long n = rowsRead(args, nullptr, &m);
+      EXPECT_LE(n, DAY_ROWS + RECENT) << name << ", run " << runs + 1;
+      EXPECT_EQ(missing(m), std::max(left - 1, 0LL)) << name << ", run " << runs + 1;
+      if (--left < 0) {
+        EXPECT_LE(n, RECENT) << name << ": full book";
+        break;
+      }
+    }
+    return runs;
+  };
+  // Judged day, its 4 earlier weekdays and the 7 final days: 11 days, one a run.
+  EXPECT_EQ(fill(base, "new book"), 11);
+  const std::string defaultKey = keyFolder("limites 200 km/h 3000 cm");
+  const std::string before = readFile(defaultKey + "2025-03-13.txt");
+  EXPECT_EQ(fill(with({"--max-speed", "180"}), "--max-speed 180"), 11);
+  EXPECT_EQ(keyFolders().size(), 2u);
+
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    const char *user;
+    long long maxRows, missingDays;
+  } cases[] = {
+      {"default after --max-speed 180", base, nullptr, RECENT, 0},
+      {"--max-speed 180 after the default", with({"--max-speed", "180"}), nullptr, RECENT, 0},
+      {"default again", base, nullptr, RECENT, 0},
+      {"a user who cannot write, full book", base, "nobody", RECENT, 0},
+      {"a user who cannot write, own options", with({"--max-length", "2500"}), "nobody",
+       DAY_ROWS + RECENT, 10},
+      {"the same again: nothing was kept", with({"--max-length", "2500"}), "nobody",
+       DAY_ROWS + RECENT, 10},
+  };
+  for (const Case &c : cases) {
+    std::string m;
+    EXPECT_LE(rowsRead(c.args, c.user, &m), c.maxRows) << c.name;
+    EXPECT_EQ(missing(m), c.missingDays) << c.name;
+  }
+  EXPECT_EQ(readFile(defaultKey + "2025-03-13.txt"), before);
+  EXPECT_EQ(keyFolders().size(), 2u);
+  // A rule short of days says so in the report, not as a problem.
+  ::Run r = runStatusTool(NOW, {"--no-service-check", "--livro", BOOK, "--max-length", "2500"},
+                          {}, "nobody");
+  EXPECT_EQ(r.out.find("historico incompleto"), std::string::npos) << r.out;
+}
+
+// A key no run has used for 60 days goes, days and folder, with the days an
+// earlier version kept in the place itself; a key in use stays.
+TEST_F(HealthTest, UnusedKeysArePrunedByTheRunThatKeepsTheBook) {
+  Dia d;
+  d.grava();
+  freshBook();
+  const struct {
+    const char *folder, *usedAt;
+    bool stays;
+  } keys[] = {{"chave-00000000000000a1/", "2025-01-10 10:00:00", false},
+              {"chave-00000000000000a2/", "2025-01-20 10:00:00", true}};
+  for (const auto &k : keys)
+    ASSERT_EQ(std::system(("mkdir -p '" + BOOK + k.folder + "' && echo outra > '" + BOOK +
+                           k.folder + "chave' && touch '" + BOOK + k.folder +
+                           "2025-01-09.txt' && touch -d '" + k.usedAt + "' '" + BOOK + k.folder +
+                           "chave'").c_str()),
+              0);
+  ASSERT_EQ(std::system(("touch -d '2025-01-01 00:00:00' '" + BOOK + "2024-12-31.txt' && touch '" +
+                         BOOK + "2025-03-12.txt' && touch '" + BOOK + "notas'").c_str()),
+            0);
+  ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK}, {}, "nobody");
+  EXPECT_EQ(readFile(BOOK + keys[0].folder + "chave"), "outra\n") << "a reader prunes nothing";
+  r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
+  for (const auto &k : keys)
+    EXPECT_EQ(readFile(BOOK + k.folder + "2025-01-09.txt") != "<missing>", k.stays) << k.folder;
+  EXPECT_FALSE(std::filesystem::exists(BOOK + keys[0].folder));
+  EXPECT_EQ(readFile(BOOK + "2024-12-31.txt"), "<missing>");
+  EXPECT_NE(readFile(BOOK + "notas"), "<missing>") << "only the book's own files";
+  EXPECT_EQ(bookEntries(), "2025-03-13 ");
 }
 
 // An interval ends after its last second, for the tool as for the program.

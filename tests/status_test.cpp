@@ -927,6 +927,11 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
                 "--dia): 1 no seu estado, o primeiro que falha, ou ok\n"
                 "# TYPE vkr_lane_health gauge\n" +
                 saude({"ok", "leituras invalidas", "ok"}) +
+                "# HELP vkr_book_days_missing Dias que a saude do dia e a projecao do disco precisam e "
+                "que nem o livro dos dias tinha nem esta execucao leu; as regras que os usam nao "
+                "julgam\n"
+                "# TYPE vkr_book_days_missing gauge\n"
+                "vkr_book_days_missing 10\n"
                 "# HELP vkr_future_passages Passagens com data futura, alem do limite a frente do "
                 "relogio: o programa as deixa esperando\n"
                 "# TYPE vkr_future_passages gauge\n"
@@ -981,7 +986,11 @@ TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {
   ::Run kept = runStatusTool(NOW, {"--if-dir-exists", "--livro", book, "--prometheus", nowhere});
   EXPECT_EQ(kept.status, 0) << kept.err;
   EXPECT_EQ(kept.out + kept.err, "");
-  EXPECT_EQ(entries(book), "2025-03-13.txt\n");
+  // One folder for the run's key, holding the key and the judged day.
+  const std::string pasta = entries(book);
+  ASSERT_EQ(pasta.rfind("chave-", 0), 0u) << pasta;
+  EXPECT_EQ(pasta.find('\n'), pasta.size() - 1) << pasta;
+  EXPECT_EQ(entries(book + pasta.substr(0, pasta.size() - 1)), "2025-03-13.txt\nchave\n");
   ::Run gone = runStatusTool(NOW, {"--if-dir-exists", "--prometheus", nowhere}, away);
   EXPECT_EQ(gone.status, 2);
   EXPECT_EQ(gone.out, "");

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <sys/statvfs.h>
 #include <sys/timex.h>
 
@@ -46,7 +47,10 @@ void leRelogio(Fatos &f, const Limites &lim) {
   b.relogioSincronizado = estado == -1 ? -1 : (estado == TIME_ERROR || (tx.status & STA_UNSYNC)) ? 0 : 1;
 }
 
-void leBanco(Fatos &f, FonteDias &fonte) {
+// Also takes the judged day's summary when the source had it, so that a day
+// read from the database is not read twice.
+void leBanco(Fatos &f, const FonteDias &fonte, const std::vector<std::string> &dias,
+             const ResumoDia *julgado) {
   Placa &b = f.placa;
   long long tamanho = 0, linhas = 0;
   consulta("select @@datadir, (select data_length + index_length from information_schema.tables "
@@ -60,11 +64,14 @@ void leBanco(Fatos &f, FonteDias &fonte) {
            });
   b.bytesPorLinha = linhas > 0 ? static_cast<double>(tamanho) / linhas : 0;
   // The growth of the last final days, which the book holds.
-  std::vector<std::string> dias;
-  const std::string ultimo = ultimoDiaFinal(f.agoraT);
-  for (int i = 0; i < DIAS_CRESCIMENTO; ++i) dias.push_back(diaDeslocado(ultimo, -i));
   b.passagens7d = 0;
-  for (const auto &d : totaisDosDias(fonte, dias)) b.passagens7d += d.second.linhas;
+  std::vector<std::string> outros;
+  for (const std::string &d : dias)
+    if (julgado && d == julgado->dia) b.passagens7d += julgado->linhas;
+    else outros.push_back(d);
+  const auto totais = totaisDosDias(fonte, outros);
+  for (const auto &d : totais) b.passagens7d += d.second.linhas;
+  b.crescimentoFaltando = static_cast<int>(outros.size() - totais.size());
 
   struct statvfs sv;
   if (b.datadir.empty() || statvfs(b.datadir.c_str(), &sv) != 0) {
@@ -75,25 +82,67 @@ void leBanco(Fatos &f, FonteDias &fonte) {
   b.discoLido = true;
   b.livreBytes = static_cast<double>(sv.f_bavail) * static_cast<double>(sv.f_frsize);
   const double porDia = b.passagens7d / static_cast<double>(DIAS_CRESCIMENTO) * b.bytesPorLinha;
-  b.diasRestantes = porDia > 0 ? b.livreBytes / porDia : -1;
+  b.diasRestantes = b.crescimentoFaltando > 0 ? -1 : porDia > 0 ? b.livreBytes / porDia : -1;
+}
+
+// A monitoring run's share of the database: the judged day when the book
+// lacks it, since every rule needs it; else, where the run can keep it, the
+// newest final day the book lacks. A day it could not keep is not worth reading.
+std::set<std::string> umDiaDoBanco(const FonteDias &f, const std::string &dia,
+                                   const std::set<std::string> &precisa) {
+  ResumoDia r;
+  if (!leDoLivro(f.livro, dia, &r)) return {dia};
+  if (!f.gravavel) return {};
+  for (auto d = precisa.rbegin(); d != precisa.rend(); ++d)
+    if (diaFinal(*d, f.agora) && !leDoLivro(f.livro, *d, &r)) return {*d};
+  return {};
 }
 
 } // namespace
 
-void leSaude(Fatos &f, const Limites &lim, int novosDias) {
-  FonteDias fonte{f.placa.indice, f.agoraT, &lim, novosDias};
-  SaudeDia &s = f.saude;
+void leSaude(Fatos &f, const Limites &lim, const Leitura &o) {
+  FonteDias fonte;
+  fonte.indice = f.placa.indice;
+  fonte.agora = f.agoraT;
+  fonte.lim = &lim;
+  f.livro = fonte.livro = livroDe(o.livro, chaveDoLivro(lim));
+  fonte.gravavel = livroGravavel(fonte.livro);
+  fonte.todos = o.todosOsDias;
+  if (o.guarda) fonte.guarda = [&](const ResumoDia &r) { o.guarda(fonte.livro, r); };
+
   const std::string dia = f.diaPedido.empty() ? ultimoDiaFinal(f.agoraT) : f.diaPedido;
-  resumoDoDia(fonte, dia, &s.resumo);
-  s.inteiro = diaFinal(dia, f.agoraT);
-  std::vector<std::string> semanas;
+  std::vector<std::string> semanas, crescimento;
   for (int w = 1; w <= SEMANAS_VOLUME; ++w) semanas.push_back(diaDeslocado(dia, -7 * w));
+  const std::string ultimo = ultimoDiaFinal(f.agoraT);
+  for (int i = 0; i < DIAS_CRESCIMENTO; ++i) crescimento.push_back(diaDeslocado(ultimo, -i));
+  std::set<std::string> precisa(semanas.begin(), semanas.end());
+  precisa.insert(crescimento.begin(), crescimento.end());
+  precisa.insert(dia);
+  if (!fonte.todos) fonte.lerDoBanco = umDiaDoBanco(fonte, dia, precisa);
+
+  SaudeDia &s = f.saude;
+  const bool temDia = resumoDoDia(fonte, dia, &s.resumo);
+  int faltando = temDia ? 0 : 1;
+  s.inteiro = diaFinal(dia, f.agoraT);
   const auto totais = totaisDosDias(fonte, semanas);
-  for (int w = 0; w < SEMANAS_VOLUME; ++w)
-    for (int p = 0; p < MAX_PISTAS; ++p) s.semanas[w][p] = totais.at(semanas[w]).contadas[p];
+  s.semanasFaltando = 0;
+  for (int w = 0; w < SEMANAS_VOLUME; ++w) {
+    const auto t = totais.find(semanas[w]);
+    if (t == totais.end()) ++s.semanasFaltando;
+    for (int p = 0; p < MAX_PISTAS; ++p)
+      s.semanas[w][p] = t == totais.end() ? 0 : t->second.contadas[p];
+  }
   julgaDia(s, nr_pistas, lim);
   leRelogio(f, lim);
-  leBanco(f, fonte);
+  leBanco(f, fonte, crescimento, temDia ? &s.resumo : nullptr);
+  // The days still missing once this run has read its share.
+  for (const std::string &d : precisa) {
+    ResumoDia r;
+    if (d != dia && !fonte.todos && !leDoLivro(fonte.livro, d, &r) && !fonte.lerDoBanco.count(d))
+      ++faltando;
+  }
+  f.livroPrecisa = static_cast<int>(precisa.size());
+  f.livroFaltando = faltando;
 }
 
 void problemasSaude(const Fatos &f, const Limites &lim, std::vector<Problema> &v) {
@@ -139,6 +188,10 @@ void linhasSaude(const Fatos &f, Secao secao, std::string *titulo,
         carros += texto("%spista %d %s m", carros.empty() ? "" : ", ", p,
                         textoMetros(s.calibracao[p - 1].mediana).c_str());
     linhas->push_back({"Comprimento mediano carros", carros.empty() ? "-" : carros});
+    // Rules whose days are missing gave no verdict; the next runs fill the book.
+    if (f.livroFaltando > 0)
+      linhas->push_back({"Livro dos dias", texto("historico incompleto no livro: %d de %d dias",
+                                                 f.livroFaltando, f.livroPrecisa)});
   } else if (secao == S_RELOGIO) {
     *titulo = "Relogio";
     linhas->push_back({"Relogio sincronizado", b.relogioSincronizado == 1   ? "sim"
@@ -150,12 +203,16 @@ void linhasSaude(const Fatos &f, Secao secao, std::string *titulo,
     linhas->push_back({"Indice (consol, DATAHORA)", b.indice.empty() ? "nenhum" : b.indice});
     linhas->push_back({"Espaco livre", b.discoLido ? bytes(b.livreBytes)
                                                    : "desconhecido: " + b.discoErro});
+    const bool incompleto = b.crescimentoFaltando > 0;
     linhas->push_back({"Crescimento de passagens",
-                       texto("%.0f passagens/dia (ultimos 7 dias) x %.0f B = %s/dia",
-                             b.passagens7d / 7.0, b.bytesPorLinha,
-                             bytes(b.passagens7d / 7.0 * b.bytesPorLinha).c_str())});
+                       incompleto ? texto("- (%d dos ultimos 7 dias fora do livro)",
+                                          b.crescimentoFaltando)
+                                  : texto("%.0f passagens/dia (ultimos 7 dias) x %.0f B = %s/dia",
+                                          b.passagens7d / 7.0, b.bytesPorLinha,
+                                          bytes(b.passagens7d / 7.0 * b.bytesPorLinha).c_str())});
     if (b.discoLido)
-      linhas->push_back({"Dias ate encher", b.diasRestantes < 0
+      linhas->push_back({"Dias ate encher", incompleto ? std::string("-")
+                                            : b.diasRestantes < 0
                                                 ? std::string("- (sem crescimento)")
                                                 : texto("~%.0f", b.diasRestantes)});
   }

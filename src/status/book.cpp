@@ -1,5 +1,6 @@
-// The day book's files: "AAAA-MM-DD.txt" in its place, one fact a line under
-// a versioned header and the key, written whole.
+// The day book's files: a folder per key under the book's place, holding the
+// key in "chave" and one "AAAA-MM-DD.txt" a day, one fact a line under a
+// versioned header and the key, written whole.
 #include "status/book.h"
 
 #include "clock/clock.h"
@@ -7,20 +8,69 @@
 #include "status/modes.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const char *const CABECALHO = "viduzevazVKR-status livro do dia, versao 2";
 
-std::string g_lugar = VKR_BOOK_DIR;
+const char *const ARQUIVO_CHAVE = "chave";
 
-std::string caminho(const std::string &dia) {
-  return g_lugar + (g_lugar.back() == '/' ? "" : "/") + dia + ".txt";
+std::string caminho(const Livro &l, const std::string &dia) { return l.pasta + dia + ".txt"; }
+
+// FNV-1a: a folder name that stays the same for the same key on every board.
+std::string hashDe(const std::string &s) {
+  uint64_t h = 14695981039346656037ULL;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ULL;
+  char b[20];
+  std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+  return b;
+}
+
+bool leArquivo(const std::string &path, std::string *conteudo) {
+  FILE *f = std::fopen(path.c_str(), "r");
+  if (!f) return false;
+  char buf[8192];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) conteudo->append(buf, n);
+  const bool erro = std::ferror(f) != 0;
+  std::fclose(f);
+  return !erro;
+}
+
+// A day file's name, "AAAA-MM-DD.txt", or a temporary file a cut write left.
+bool arquivoDoLivro(const char *n) {
+  const size_t k = std::strlen(n);
+  if (k > 4 && n[0] == '.' && std::strcmp(n + k - 4, ".tmp") == 0) return true;
+  if (k != 14 || std::strcmp(n + 10, ".txt") != 0) return false;
+  for (int i = 0; i < 10; ++i)
+    if (i == 4 || i == 7 ? n[i] != '-' : (n[i] < '0' || n[i] > '9')) return false;
+  return true;
+}
+
+time_t mtimeDe(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
+
+// Removes a folder's day files, then the folder when nothing else is in it.
+void removeDias(const std::string &pasta, bool comPasta) {
+  DIR *d = opendir(pasta.c_str());
+  if (!d) return;
+  while (struct dirent *e = readdir(d))
+    if (arquivoDoLivro(e->d_name) || (comPasta && std::strcmp(e->d_name, ARQUIVO_CHAVE) == 0))
+      unlink((pasta + e->d_name).c_str());
+  closedir(d);
+  if (comPasta) rmdir(pasta.c_str());
 }
 
 template <size_t N> void serie(std::string &t, int pista, const char *nome, const long long (&v)[N],
@@ -63,7 +113,13 @@ bool leNumero(std::istringstream &in, const std::string &prefixo, long long *n) 
 
 } // namespace
 
-void usaLivro(const std::string &dir) { g_lugar = dir; }
+Livro livroDe(const std::string &lugar, const std::string &chave) {
+  Livro l;
+  l.lugar = lugar + (!lugar.empty() && lugar.back() == '/' ? "" : "/");
+  l.chave = chave;
+  l.pasta = l.lugar + "chave-" + hashDe(chave) + "/";
+  return l;
+}
 
 std::string chaveDoLivro(const Limites &lim) {
   std::string k = texto("pistas %d periodo %d eixos %d fatores %d %d %d %d %d %d %d distancias",
@@ -77,13 +133,11 @@ std::string chaveDoLivro(const Limites &lim) {
   return k + texto(" limites %d km/h %d cm", lim.velocidadeMax, lim.comprimentoMax);
 }
 
-bool gravaNoLivro(const ResumoDia &r, const std::string &chave) {
-  // Nothing to try where this user may not write: no message, no temporary file.
-  if (access(g_lugar.c_str(), W_OK) != 0) return false;
+std::string textoDoLivro(const ResumoDia &r, const std::string &chave, int pistas) {
   std::string t = std::string(CABECALHO) + "\nchave " + chave + "\ndia " + r.dia + "\nlinhas " +
                   std::to_string(r.linhas) + "\n";
   const int nIntervalos = periodoSuportado(r.T) ? 24 * 60 / r.T : 0;
-  for (int p = 1; p <= nr_pistas && p <= MAX_PISTAS; ++p) {
+  for (int p = 1; p <= pistas && p <= MAX_PISTAS; ++p) {
     const ResumoPista &l = r.pista[p - 1];
     const std::string pista = "pista " + std::to_string(p) + " ";
     t += pista + "passagens " + std::to_string(l.passagens) + "\n";
@@ -99,34 +153,22 @@ bool gravaNoLivro(const ResumoDia &r, const std::string &chave) {
     serie(t, p, "velocidades", l.barraVel);
     serie(t, p, "carros", l.comprCarro);
   }
-  t += "fim\n";
-  std::string erro;
-  // Root may write where access() said no; a failure is still no reason to stop.
-  return gravaInteiro(caminho(r.dia), t, &erro);
+  return t + "fim\n";
 }
 
-bool leDoLivro(const std::string &dia, const std::string &chave, ResumoDia *r) {
-  FILE *f = std::fopen(caminho(dia).c_str(), "r");
-  if (!f) return false;
-  std::string conteudo;
-  char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) conteudo.append(buf, n);
-  const bool erro = std::ferror(f) != 0;
-  std::fclose(f);
-  if (erro) return false;
-
-  std::istringstream in(conteudo);
+bool analisaLivro(const std::string &texto, const std::string &dia, const std::string &chave,
+                  int pistas, int T, ResumoDia *r) {
+  std::istringstream in(texto);
   std::string linha, valor;
   ResumoDia s{};
   s.dia = dia;
-  s.T = TimeAmostra;
+  s.T = T;
   if (!std::getline(in, linha) || linha != CABECALHO) return false;
   if (!leValor(in, "chave ", &valor) || valor != chave) return false;
   if (!leValor(in, "dia ", &valor) || valor != dia) return false;
   if (!leNumero(in, "linhas ", &s.linhas)) return false;
   const size_t nIntervalos = periodoSuportado(s.T) ? static_cast<size_t>(24 * 60 / s.T) : 0;
-  for (int p = 1; p <= nr_pistas && p <= MAX_PISTAS; ++p) {
+  for (int p = 1; p <= pistas && p <= MAX_PISTAS; ++p) {
     ResumoPista &l = s.pista[p - 1];
     const std::string pista = "pista " + std::to_string(p) + " ";
     if (!leNumero(in, pista + "passagens ", &l.passagens) ||
@@ -148,4 +190,63 @@ bool leDoLivro(const std::string &dia, const std::string &chave, ResumoDia *r) {
   if (!std::getline(in, linha) || linha != "fim" || std::getline(in, linha)) return false;
   *r = s;
   return true;
+}
+
+bool leDoLivro(const Livro &l, const std::string &dia, ResumoDia *r) {
+  std::string conteudo;
+  return leArquivo(caminho(l, dia), &conteudo) &&
+         analisaLivro(conteudo, dia, l.chave, nr_pistas, TimeAmostra, r);
+}
+
+bool livroGravavel(const Livro &l) {
+  if (access(l.pasta.c_str(), W_OK) == 0) return true;
+  return errno == ENOENT && access(l.lugar.c_str(), W_OK) == 0;
+}
+
+bool guardaNoLivro(const Livro &l, const ResumoDia &r) {
+  // Nothing to try where this user may not write: no message, no temporary file.
+  if (!livroGravavel(l)) return false;
+  std::string erro;
+  if (mkdir(l.pasta.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  // The key in full beside its days, for a person looking at the place.
+  const std::string chave = l.pasta + ARQUIVO_CHAVE;
+  if (access(chave.c_str(), F_OK) != 0 && !gravaInteiro(chave, l.chave + "\n", &erro))
+    return false;
+  // Root may write where access() said no; a failure is still no reason to stop.
+  return gravaInteiro(caminho(l, r.dia), textoDoLivro(r, l.chave, nr_pistas), &erro);
+}
+
+void cuidaDoLivro(const Livro &l, time_t agora) {
+  const std::string marca = l.pasta + ARQUIVO_CHAVE;
+  const time_t uso = mtimeDe(marca);
+  // Once a day is enough: the limit is counted in days.
+  if (uso < 0 || (uso <= agora && agora - uso < 86400) || !livroGravavel(l)) return;
+  const struct timespec t[2] = {{agora, 0}, {agora, 0}};
+  if (utimensat(AT_FDCWD, marca.c_str(), t, 0) != 0) return;
+  const time_t limite = agora - static_cast<time_t>(DIAS_SEM_USO_LIVRO) * 86400;
+  DIR *d = opendir(l.lugar.c_str());
+  if (!d) return;
+  std::vector<std::string> velhas;
+  bool soltosVelhos = false;
+  while (struct dirent *e = readdir(d)) {
+    const std::string nome = e->d_name;
+    if (nome.compare(0, 6, "chave-") == 0 && l.lugar + nome + "/" != l.pasta) {
+      const time_t m = mtimeDe(l.lugar + nome + "/" + ARQUIVO_CHAVE);
+      if (m >= 0 && m < limite) velhas.push_back(l.lugar + nome + "/");
+    } else if (arquivoDoLivro(e->d_name) && mtimeDe(l.lugar + nome) < limite) {
+      // The days an earlier version kept in the place itself, never read again.
+      soltosVelhos = true;
+    }
+  }
+  closedir(d);
+  for (const std::string &p : velhas) removeDias(p, true);
+  if (soltosVelhos) {
+    // Only those unused as long as an unused key.
+    DIR *r = opendir(l.lugar.c_str());
+    if (!r) return;
+    while (struct dirent *e = readdir(r))
+      if (arquivoDoLivro(e->d_name) && mtimeDe(l.lugar + e->d_name) < limite)
+        unlink((l.lugar + e->d_name).c_str());
+    closedir(r);
+  }
 }

@@ -1,6 +1,8 @@
 // The day book: each ended day's summary, made once and read many times, one
 // plain text file a day. A summary holds facts, not verdicts, so that every run
-// judges them with its own thresholds.
+// judges them with its own thresholds. Each key (the configuration and the
+// limits a summary depends on) has a folder of its own under the book's place,
+// so that runs with different options never remake each other's days.
 #pragma once
 
 #include "status/health.h"
@@ -8,13 +10,38 @@
 #include <ctime>
 #include <string>
 
-// The book's place: the build's default, or the one --livro named (not empty).
-void usaLivro(const std::string &dir);
+// A key in use is never pruned; one that no run has read or written for this
+// long is removed, days and folder, by the run that keeps the book.
+constexpr int DIAS_SEM_USO_LIVRO = 60;
+
+// One key's book: its folder under the book's place.
+struct Livro {
+  std::string lugar; // the place, ending in "/"
+  std::string chave;
+  std::string pasta; // lugar + "chave-" + the key's hash + "/"
+};
+Livro livroDe(const std::string &lugar, const std::string &chave);
+
 // What a summary made now depends on: the counting configuration in force, the
 // limits that shape it and the format's version.
 std::string chaveDoLivro(const Limites &lim);
-// dia's summary, when the book holds one with this key.
-bool leDoLivro(const std::string &dia, const std::string &chave, ResumoDia *r);
-// Keeps r in the book. False, saying nothing, when the place cannot be written:
-// a run as another user still reads the book.
-bool gravaNoLivro(const ResumoDia &r, const std::string &chave);
+
+// The text of r's summary under chave, for pistas lanes.
+std::string textoDoLivro(const ResumoDia &r, const std::string &chave, int pistas);
+// Parses a summary's text: true, with *r, only for a text that textoDoLivro
+// would write for dia under chave with pistas lanes and period T, and whose
+// counts agree with each other. Anything else is remade.
+bool analisaLivro(const std::string &texto, const std::string &dia, const std::string &chave,
+                  int pistas, int T, ResumoDia *r);
+
+// dia's summary, when the book holds one with its key. Reads only.
+bool leDoLivro(const Livro &l, const std::string &dia, ResumoDia *r);
+// Whether this user may keep days in the book's place.
+bool livroGravavel(const Livro &l);
+// Keeps r in the book. False, saying nothing, when it cannot be written: a run
+// as another user still reads the book.
+bool guardaNoLivro(const Livro &l, const ResumoDia &r);
+// Marks the key as in use at agora (at most once a day) and then removes the
+// keys unused for DIAS_SEM_USO_LIVRO days, with their days. Only where the
+// place can be written.
+void cuidaDoLivro(const Livro &l, time_t agora);

@@ -39,7 +39,7 @@ std::set<long long> intervalos(const std::string &stmt) {
 
 } // namespace
 
-void leCalendario(DiaTrafego &d, FonteDias &fonte, const ResumoDia &mostrado) {
+void leCalendario(DiaTrafego &d, const FonteDias &fonte, const ResumoDia &mostrado) {
   // Day texts, oldest first; the last is the day shown.
   std::vector<std::string> dias(TOTAL_DIAS);
   for (int i = 0; i < TOTAL_DIAS; ++i) dias[i] = diaDeslocado(d.dia, i - (TOTAL_DIAS - 1));
@@ -49,7 +49,10 @@ void leCalendario(DiaTrafego &d, FonteDias &fonte, const ResumoDia &mostrado) {
   const std::map<std::string, TotaisDia> totaisAntes = totaisDosDias(fonte, antes);
   std::vector<ResumoDia> resumos(DIAS);
   std::vector<TotaisDia> totais(TOTAL_DIAS);
-  for (int i = 0; i < ANTES; ++i) totais[i] = totaisAntes.at(dias[i]);
+  for (int i = 0; i < ANTES; ++i) {
+    const auto t = totaisAntes.find(dias[i]);
+    totais[i] = t == totaisAntes.end() ? TotaisDia{} : t->second;
+  }
   for (int i = ANTES; i < TOTAL_DIAS; ++i) {
     ResumoDia &r = resumos[i - ANTES];
     if (i == TOTAL_DIAS - 1) r = mostrado;

@@ -46,6 +46,8 @@ int imprimeVerificacao(const Fatos &f, const Limites &lim) {
           " 'espera_lista'=" + n(f.listasFila ? f.listaIdadeS : 0) + "s;" +
           textoLimiar(escalaLimiar(lim.listaAviso, 60)) + ";;0";
   perf += perfSaude(f, lim);
+  // Not a problem: the rules short of days give no verdict until the book has them.
+  perf += " 'livro_dias_faltando'=" + n(f.livroFaltando) + ";;;0;" + n(f.livroPrecisa);
   std::printf("VKR %s - %s | %s\n", NOMES[estado], resumo.c_str(), perf.c_str());
   return estado;
 }

@@ -150,19 +150,26 @@ void leDia(const std::string &dia, int T, const std::string &indice, const Limit
   b.checkRowsEnded();
 }
 
-// Reads dia whole and, when it is final and the run may add days, keeps it.
-static void leEGuarda(FonteDias &f, const std::string &dia, const std::string &chave,
-                      ResumoDia *r) {
+namespace {
+
+// Reads dia whole and hands it to the run's keeping step when it is final.
+void leEGuarda(const FonteDias &f, const std::string &dia, ResumoDia *r) {
   leDia(dia, TimeAmostra, f.indice, *f.lim, r);
-  if (f.novos == 0 || !diaFinal(dia, f.agora)) return;
-  // A place this run cannot write stays so: the rest is counted, not read whole.
-  if (!gravaNoLivro(*r, chave)) f.novos = 0;
-  else if (f.novos > 0) --f.novos;
+  if (f.guarda && diaFinal(dia, f.agora)) f.guarda(*r);
 }
 
-void resumoDoDia(FonteDias &f, const std::string &dia, ResumoDia *r) {
-  const std::string chave = chaveDoLivro(*f.lim);
-  if (!leDoLivro(dia, chave, r)) leEGuarda(f, dia, chave, r);
+} // namespace
+
+bool resumoDoDia(const FonteDias &f, const std::string &dia, ResumoDia *r) {
+  if (leDoLivro(f.livro, dia, r)) return true;
+  if (!f.todos && !f.lerDoBanco.count(dia)) {
+    *r = ResumoDia{};
+    r->dia = dia;
+    r->T = TimeAmostra;
+    return false;
+  }
+  leEGuarda(f, dia, r);
+  return true;
 }
 
 TotaisDia totaisDe(const ResumoDia &r) {
@@ -172,23 +179,23 @@ TotaisDia totaisDe(const ResumoDia &r) {
   return t;
 }
 
-std::map<std::string, TotaisDia> totaisDosDias(FonteDias &f, const std::vector<std::string> &dias) {
+std::map<std::string, TotaisDia> totaisDosDias(const FonteDias &f,
+                                               const std::vector<std::string> &dias) {
   std::map<std::string, TotaisDia> v;
-  const std::string chave = chaveDoLivro(*f.lim);
   std::string resto;
   for (const std::string &dia : dias) {
     if (v.count(dia)) continue;
     ResumoDia r;
-    const bool noLivro = leDoLivro(dia, chave, &r);
-    // A day the run may add is read whole once and kept.
-    if (!noLivro && f.novos != 0 && diaFinal(dia, f.agora)) {
-      leEGuarda(f, dia, chave, &r);
-    } else if (!noLivro) {
+    if (leDoLivro(f.livro, dia, &r)) {
+      v[dia] = totaisDe(r);
+    } else if (f.lerDoBanco.count(dia) || (f.todos && f.gravavel && diaFinal(dia, f.agora))) {
+      // A day the run keeps is read whole once.
+      leEGuarda(f, dia, &r);
+      v[dia] = totaisDe(r);
+    } else if (f.todos) {
       v[dia] = TotaisDia{};
       resto += (resto.empty() ? "" : " or ") + entre(dia);
-      continue;
     }
-    v[dia] = totaisDe(r);
   }
   if (resto.empty()) return v;
   char contada[CONDICAO_SIZE];

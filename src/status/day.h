@@ -4,11 +4,13 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "status/book.h"
 #include "status/health.h"
 
 #include <ctime>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,24 +27,36 @@ struct PassagemDia {
 void leDia(const std::string &dia, int T, const std::string &indice, const Limites &lim,
            ResumoDia *resumo, const std::function<void(const PassagemDia &)> &cada = nullptr);
 
-// Where a run takes ended days from.
+// Where a run takes ended days from: the day book, else the database.
 struct FonteDias {
   std::string indice;  // the (consol, DATAHORA) index, empty when none
   time_t agora;
   const Limites *lim;
-  int novos;           // days the run may still add to the book; -1: every one it reads
+  Livro livro;
+  bool gravavel;       // the run may keep days in the book
+  // Days the book lacks are read from the database: every one the run needs
+  // (todos: the report, the traffic view), or only those in lerDoBanco (a
+  // monitoring run's bounded share); any other is missing.
+  bool todos;
+  std::set<std::string> lerDoBanco;
+  // The run's step that keeps a final day read whole, called as soon as it is
+  // read so that an interrupted run loses nothing it finished; may be empty.
+  std::function<void(const ResumoDia &)> guarda;
 };
 
 // The summary of dia: from the day book when it holds it, otherwise read from
-// the database and, when dia is final, added to the book if the run may.
-void resumoDoDia(FonteDias &f, const std::string &dia, ResumoDia *r);
+// the database when the source may (a final day is then handed to guarda).
+// False, with *r empty, when it is missing.
+bool resumoDoDia(const FonteDias &f, const std::string &dia, ResumoDia *r);
 
 // The figures of a day that the volume rule and the database's growth need.
 struct TotaisDia {
   long long linhas;                // rows, any lane
   long long contadas[MAX_PISTAS];  // counted passages per lane
 };
-// Those of each day of dias: from the book's summaries, from full reads while the
-// run may add days, the rest in one count grouped by the server.
-std::map<std::string, TotaisDia> totaisDosDias(FonteDias &f, const std::vector<std::string> &dias);
+// Those of the days of dias that the source has: from the book's summaries,
+// from whole reads of the days it would keep, and for a source of every day the
+// rest in one count grouped by the server. A missing day is left out.
+std::map<std::string, TotaisDia> totaisDosDias(const FonteDias &f,
+                                               const std::vector<std::string> &dias);
 TotaisDia totaisDe(const ResumoDia &r);

@@ -211,5 +211,5 @@ void leFatos(Fatos &f, const Limites &lim, const Leitura &o) {
   lePistas(f, lim, o.dia24h);
   if (o.arquivos) leArquivos(f);
   leDisco(f);
-  leSaude(f, lim, o.novosDias);
+  leSaude(f, lim, o);
 }

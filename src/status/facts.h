@@ -3,10 +3,12 @@
 #pragma once
 
 #include "cycle/config.h"
+#include "status/book.h"
 #include "status/health.h"
 #include "status/limits.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +23,8 @@ struct Placa {
   bool discoLido;
   std::string discoErro;
   double livreBytes;
-  long long passagens7d;    // rows of the last 7 final days
+  long long passagens7d;    // rows of the last 7 final days...
+  int crescimentoFaltando;  // ...of which this many are missing: then no projection
   double bytesPorLinha;     // data and indexes over rows of passagens
   double diasRestantes;     // -1: not growing
 };
@@ -93,13 +96,22 @@ struct Fatos : LeituraConfig {
   std::string diaPedido;
   SaudeDia saude;
   Placa placa;
+  // The days the day health and the disk projection need, and how many of
+  // them neither the book held nor this run read.
+  int livroPrecisa, livroFaltando;
+  Livro livro; // the book the ended days came from
 };
 
 // What a run reads beyond the backlog, the records and the picture lists.
 struct Leitura {
   bool arquivos;  // the record files against their rows (a listing and a stat per record)
   bool dia24h;    // the lanes' counts of the last 24 h
-  int novosDias;  // ended days the run may add to the day book (-1: every one it needs)
+  // Every ended day it needs, from the book or else the database (the report);
+  // otherwise the book and at most one day from the database (a monitoring run).
+  bool todosOsDias;
+  std::string livro; // the day book's place
+  // The run's step that keeps a final day read whole.
+  std::function<void(const Livro &, const ResumoDia &)> guarda;
 };
 
 // Reads every fact.
@@ -114,7 +126,7 @@ void leExecucao(Fatos &f);
 // The day health of f.diaPedido (the newest final day when empty), from the day
 // book where it can, and the board checks; needs the configuration, the clock
 // and f.placa.indice.
-void leSaude(Fatos &f, const Limites &lim, int novosDias);
+void leSaude(Fatos &f, const Limites &lim, const Leitura &o);
 // The problems of the day health and of the board checks, appended to v.
 void problemasSaude(const Fatos &f, const Limites &lim, std::vector<Problema> &v);
 // The title and the "label: value" lines of the report's section of the day

@@ -95,8 +95,8 @@ bool falhaNoite(const ResumoDia &r, int pista, const int *vezes, const Limites &
 }
 
 bool falhaVolume(const SaudeDia &s, int pista, const Limites &lim, std::string *figuras) {
-  // A day not yet ended has no total to compare.
-  if (!s.inteiro) return false;
+  // A day not yet final has no total to compare; without all its weeks, no median.
+  if (!s.inteiro || s.semanasFaltando > 0) return false;
   std::vector<double> v;
   for (int w = 0; w < SEMANAS_VOLUME; ++w)
     if (s.semanas[w][pista - 1] > 0) v.push_back(static_cast<double>(s.semanas[w][pista - 1]));

@@ -62,6 +62,7 @@ struct Calibracao {
 struct SaudeDia {
   ResumoDia resumo;
   long long semanas[SEMANAS_VOLUME][MAX_PISTAS];
+  int semanasFaltando; // weeks the source lacked: then the volume rule gives no verdict
   bool inteiro; // the day is final: only then is its total compared
   EstadoPista estado[MAX_PISTAS];
   std::string figuras[MAX_PISTAS]; // why the state failed

@@ -24,7 +24,9 @@ int auditoria(const char *dia);
 
 // The day's traffic: text and CSV on stdout, or the picture written to arquivo.
 enum SaidaTrafego { SAIDA_TEXTO, SAIDA_CSV, SAIDA_SVG };
-int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limites &lim);
+// livro: the day book's place.
+int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limites &lim,
+            const std::string &livro);
 
 // The Prometheus mode: abrePrometheus creates the temporary file beside
 // arquivo (nullptr: standard output), false when it cannot; prometheus writes

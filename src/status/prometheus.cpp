@@ -158,6 +158,10 @@ int prometheus(Fatos &f, const Limites &lim) {
       t.amostra("vkr_lane_car_length_median_meters", "lane=\"" + std::to_string(p) + "\"",
                 f.saude.calibracao[p - 1].mediana / 100);
 
+  t.gauge("vkr_book_days_missing",
+          "Dias que a saude do dia e a projecao do disco precisam e que nem o livro dos dias "
+          "tinha nem esta execucao leu; as regras que os usam nao julgam",
+          f.livroFaltando);
   t.gauge("vkr_future_passages",
           "Passagens com data futura, alem do limite a frente do relogio: o programa as deixa "
           "esperando",

@@ -87,8 +87,9 @@ void ajuda() {
       "  --no-service-check    nao verifica se o viduzevazVKR esta rodando (a verificacao\n"
       "                        roda em outra maquina); sem ela, um programa parado e CRITICAL\n"
       "  --livro DIR           o livro dos dias em DIR: o resumo de cada dia encerrado,\n"
-      "                        feito uma vez; sem permissao de escrita, so o le\n"
-      "                        (padrao %s)\n"
+      "                        feito uma vez, numa pasta por chave (configuracao,\n"
+      "                        --max-speed e --max-length); sem permissao de escrita, so\n"
+      "                        o le (padrao %s)\n"
       "  --if-dir-exists       com --prometheus ARQUIVO: sem o diretorio de ARQUIVO, so\n"
       "                        atualiza o livro e sai com 0\n"
       "\n"
@@ -128,8 +129,10 @@ void ajuda() {
       "                        pelo menos --volume-weeks N delas com passagens (padrao %d)\n"
       "  calibracao            comprimento mediano dos carros (250 a 700 cm; 2 eixos,\n"
       "                        com eixos detectados) a mais de --calibration-pct PCT %%\n"
-      "                        (padrao %s) da mediana das outras julgadas (de tres: das tres);\n"
-      "                        com duas, so a mais longe de --car-length CM (padrao %d) falha;\n"
+      "                        (padrao %s) da referencia: com tres ou mais julgadas, a\n"
+      "                        mediana de um numero impar delas (todas se impar, as outras\n"
+      "                        se par); com duas, so a mais longe de --car-length CM\n"
+      "                        (padrao %d) falha;\n"
       "                        sozinha, a mais de --calibration-alone-pct PCT %% (padrao\n"
       "                        %s) de CM. Julgadas: as ok nos outros estados com pelo\n"
       "                        menos --calibration-min N carros (padrao %d)\n"
@@ -171,6 +174,7 @@ struct Pedido {
   const char *arquivo = nullptr;  // --prometheus's file
   bool verificaPrograma = true;
   bool seDiretorio = false;       // --if-dir-exists
+  std::string livro = VKR_BOOK_DIR; // --livro
   bool ajuda = false;
   std::string erro;
 };
@@ -292,7 +296,7 @@ Pedido analisa(int argc, char **argv) {
     } else if (c == O_LIVRO) {
       // An empty name would put the book in whatever directory the run is in.
       if (!*optarg) p.erro = "--livro sem diretorio";
-      else usaLivro(optarg);
+      else p.livro = optarg;
     } else if (c == O_SE_DIRETORIO) {
       p.seDiretorio = true;
     } else if (c >= O_LIMITE && c < O_LIMITE + N_LIMITES) {
@@ -354,17 +358,21 @@ int executa(Pedido &p) {
   aoFalharBanco(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(p.dia);
   if (g_modo == TRAFEGO)
-    return trafego(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim);
+    return trafego(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim,
+                   p.livro);
   Fatos f{};
   if (p.diaSaude) f.diaPedido = p.diaSaude;
-  // The monitoring runs read the recent past only and add at most one day to
-  // the book; a person's report takes what it needs.
+  // The monitoring runs read the recent past and at most one ended day; a
+  // person's report takes what it needs.
   const bool relatorio = g_modo == RELATORIO;
   Leitura leitura;
   leitura.arquivos = relatorio;
   leitura.dia24h = relatorio;
-  leitura.novosDias = relatorio ? -1 : 1;
+  leitura.todosOsDias = relatorio;
+  leitura.livro = p.livro;
+  leitura.guarda = [](const Livro &l, const ResumoDia &r) { guardaNoLivro(l, r); };
   leFatos(f, p.lim, leitura);
+  cuidaDoLivro(f.livro, f.agoraT);
   if (semMetricas) return 0;
   if (p.verificaPrograma) leExecucao(f);
   if (g_modo == VERIFICACAO) return imprimeVerificacao(f, p.lim);

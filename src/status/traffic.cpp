@@ -224,7 +224,8 @@ void imprimeCsv(const DiaTrafego &d) {
 
 } // namespace
 
-int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limites &lim) {
+int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limites &lim,
+            const std::string &livro) {
   if (!diaValido(dia)) {
     impossivel(std::string("data invalida '") + dia + "' (use AAAA-MM-DD)");
     return STATUS_IMPOSSIVEL;
@@ -245,14 +246,23 @@ int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limi
   d.id = idVK;
   d.nIntervalos = 24 * 60 / d.T;
   d.semana = diaDaSemana(d.dia);
-  FonteDias fonte{indiceConsolDatahora(), horaDe(agora), &lim, -1};
+  FonteDias fonte;
+  fonte.indice = indiceConsolDatahora();
+  fonte.agora = horaDe(agora);
+  fonte.lim = &lim;
+  fonte.livro = livroDe(livro, chaveDoLivro(lim));
+  fonte.gravavel = livroGravavel(fonte.livro);
+  fonte.todos = true;
+  // Each final day read whole is kept at once: an interrupted run loses
+  // nothing it finished.
+  fonte.guarda = [&](const ResumoDia &r) { guardaNoLivro(fonte.livro, r); };
   ResumoDia resumo;
   leDiaTrafego(d, fonte.indice, lim, &resumo);
   // The day was read whole: a final one enters the book if it is not there.
-  const std::string chave = chaveDoLivro(lim);
   ResumoDia noLivro;
-  if (diaFinal(d.dia, fonte.agora) && !leDoLivro(d.dia, chave, &noLivro))
-    gravaNoLivro(resumo, chave);
+  if (diaFinal(d.dia, fonte.agora) && !leDoLivro(fonte.livro, d.dia, &noLivro))
+    fonte.guarda(resumo);
+  cuidaDoLivro(fonte.livro, fonte.agora);
 
   if (saida == SAIDA_TEXTO) {
     imprimeTexto(d);

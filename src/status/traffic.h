@@ -88,7 +88,7 @@ struct FonteDias;
 // The calendar: a state for each of its days, every one judged by all the
 // rules of the day health, the days before this one from the day book where it
 // can; mostrado is this day's summary, read with its passages.
-void leCalendario(DiaTrafego &d, FonteDias &fonte, const ResumoDia &mostrado);
+void leCalendario(DiaTrafego &d, const FonteDias &fonte, const ResumoDia &mostrado);
 
 // "domingo" .. "sabado".
 extern const char *const NOME_SEMANA[7];

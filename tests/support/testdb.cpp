@@ -111,6 +111,8 @@ std::string readFile(const std::string &path) {
 }
 
 void freshDirs() {
-  shell(std::string("rm -rf '") + VKR_CONS_DIR + "' '" + VKR_FTP_DIR + "'");
+  // The status tool's own day book goes too: a test that wants it makes it.
+  shell(std::string("rm -rf '") + VKR_CONS_DIR + "' '" + VKR_FTP_DIR + "' '" VKR_BUILD_TREE
+        "/run/livro'");
   shell(std::string("mkdir -p '") + VKR_CONS_DIR + "' '" + VKR_FTP_DIR + "'");
 }
