@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -337,4 +339,6 @@ TEST(Year, Picture) {
         "<title>K30 " + csv["k30  "].substr(4) + " %: 2025-01-30 17:00, 100</title>",
         "<title>" + std::string("VMDA AASHTO ") + csv["vmda_aashto  "].substr(4) + "</title>"})
     EXPECT_NE(svg.find(t), std::string::npos) << t;
+  std::remove((arquivo + ".png").c_str());
+  std::remove(arquivo.c_str());
 }
