@@ -1,0 +1,130 @@
+// The station's year (--ano): the AADT by the AASHTO method, the monthly and
+// weekday figures and factors, the design hours and the categories of the
+// road, each direction and each lane, with the evidence of every day left out.
+// Pure: no database, no clock; the local zone gives the days' clock hours.
+#pragma once
+
+#include "status/health.h"
+
+#include <string>
+#include <vector>
+
+// What the year needs of one lane's day.
+struct PistaDoAno {
+  long long hora[24];             // counted, per clock hour: the day's volume is their sum
+  long long cat[MAX_CATEGORIAS];  // counted, per category
+};
+
+// One day of the year as the caller read and judged it.
+struct DiaDoAno {
+  std::string dia;                 // AAAA-MM-DD
+  bool final;                      // over and final: only then can it count
+  PistaDoAno pista[MAX_PISTAS];
+  EstadoPista estado[MAX_PISTAS];  // julgaDia's verdict per lane
+};
+// The year's day of a judged day (its summary, finality and states).
+DiaDoAno diaDoAno(const SaudeDia &s);
+
+struct EntradaAno {
+  int ano = 0;
+  bool parcial = false;         // the current year: it ends at its newest final day
+  int pistas = 0;
+  int sentido[MAX_PISTAS] = {}; // faixas.SENTIDO of each lane
+  int paradaHoras = 4;          // whole clock hours 05:00-22:00 without a passage: sem dados
+  // In any order. A day of the year missing here (up to the newest final one
+  // of a partial year) has no data; one not final is neither valid nor rejected.
+  std::vector<DiaDoAno> dias;
+};
+
+constexpr int CELULAS_ANO = 12 * 7;
+// "jan" .. "dez" and "dom" .. "sab", as the sheet, the CSV and the picture write them.
+extern const char *const SIGLA_MES[12];
+extern const char *const SIGLA_SEMANA[7];
+constexpr int HORAS_CURVA = 200; // the ranked hours the design-hour curve shows
+
+// The AASHTO average of one daily series over the month x weekday cells.
+struct Aashto {
+  double madw[12][7];     // the mean of each cell's valid days
+  int diasCelula[12][7];  // 0: a cell without a valid day
+  double dow[7];          // the mean of the weekday's MADW over the months that have it
+  int diasSemana[7];
+  int celulas;            // cells with a valid day
+  int dias;               // valid days behind it
+  bool dado;              // every weekday has a cell: vmda is given
+  double vmda;            // the mean of the 7 DOW: AASHTO with 84 cells, an estimate with fewer
+};
+
+// An hour of the ranking (K30, K100).
+struct HoraDoAno {
+  bool dada;
+  std::string inicio;     // "AAAA-MM-DD HH:00:00"
+  long long volume;
+  double pct;             // of the AASHTO AADT
+};
+
+// A day of a scope, as the calendar colours it.
+enum EstadoDiaAno { ANO_FORA, ANO_VALIDO, ANO_MANTIDO, ANO_REJEITADO, ANO_SEM_DADOS,
+                    N_ESTADOS_DIA_ANO };
+// "a vir ou nao encerrado", "valido", "valido com volume anormal ou calibracao",
+// "rejeitado por estado de pista", "sem dados"
+extern const char *const NOME_ESTADO_DIA_ANO[N_ESTADOS_DIA_ANO];
+
+// A day left out, or kept with a state the evidence lists.
+struct Ocorrencia {
+  std::string dia;
+  int pista;              // 0: the scope had no data (estado "sem dados")
+  std::string estado;
+};
+
+struct EscopoAno {
+  std::string nome;       // CSV: "via", "sentido 1", "pista 2"
+  std::string titulo;     // text: "Todas as pistas", "Sentido 1 (pistas 1, 2)", "Pista 2"
+  bool tabela;            // the road and each direction print the month x weekday table
+  std::vector<int> pistas;
+  Aashto volume;
+  double media;           // of the valid days
+  double mediaMensal;     // of the VMDm of the months with a valid day
+  double vmdm[12];        // the mean of the month's valid days
+  int diasMes[12];
+  bool temMadt[12];       // all 7 of the month's cells hold a valid day
+  double madt[12];        // the mean of the month's 7 MADW
+  bool fatores;           // the AASHTO AADT is given: factors, K30, K100
+  double fatorMes[12];    // AADT / MADTm
+  double fatorSemana[7];  // AADT / DOW
+  HoraDoAno k30, k100;
+  // The highest hours, ranked; their pct only when the AASHTO AADT is given.
+  std::vector<HoraDoAno> maiores;
+  bool temD30;            // the road, with two or more directions and K30
+  double d30;             // %
+  int sentidoD30;         // the direction that carried the most in the K30 hour
+  Aashto cat[MAX_CATEGORIAS]; // without the days a lane of the scope is calibracao
+  double pctCat[MAX_CATEGORIAS]; // of the categories' sum
+  int validos, rejeitados;
+  std::vector<Ocorrencia> rejeicoes; // by day; sem dados before the lanes' states
+  std::vector<Ocorrencia> mantidos;  // valid days with volume anormal or calibracao
+  EstadoDiaAno estadoDia[12][31];    // ANO_FORA: not covered, not final, or no such date
+  long long volumeDia[12][31];
+};
+
+struct AnoEstacao {
+  int ano;
+  bool parcial;
+  std::string ate;        // the last day the year covers
+  int pistas;
+  int sentidos;           // the lanes' directions
+  int naoFinais;          // days of the year given but not yet final: neither valid nor rejected
+  std::vector<EscopoAno> escopos; // the road, each direction when there are two or more, each lane
+};
+
+// The year's figures for every scope.
+AnoEstacao calculaAno(const EntradaAno &e);
+// True when the state says the count itself is wrong, so the day cannot count.
+bool estadoRejeita(EstadoPista e);
+// The year's sheet: the road and each direction with their month x weekday
+// table, each lane without it; configuracao is what counted the days.
+std::string textoDoAno(const AnoEstacao &a, int contador, const std::string &configuracao);
+// One figure a line after the header escopo,indicador,mes,dia_semana,dias,valor.
+std::string csvDoAno(const AnoEstacao &a);
+// The road's year as an SVG picture: monthly and weekday averages over the
+// AADT, the design-hour curve, and the calendar of the days' validity.
+std::string svgDoAno(const AnoEstacao &a, int contador);

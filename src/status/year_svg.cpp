@@ -1,0 +1,270 @@
+// The year's picture: plain SVG 1.1 text, no library, scaled by its viewBox.
+// Every bar, point and calendar day carries a <title> that names it and ends
+// with its figure, which a browser shows as a tooltip and a test reads back.
+#include "status/year.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+const int LARGURA = 800;
+const double X0 = 84, X1 = 784; // plot area, left and right
+
+// Volumes are one colour, the AADT line black, the design hours red; the
+// calendar's states are told apart by lightness too.
+const char *const COR_VOLUME = "#4477aa";
+const char *const COR_DIA[N_ESTADOS_DIA_ANO] = {"#ffffff", "#b8e186", "#4dac26", "#f1a340",
+                                                "#8c8c8c"};
+
+std::string n(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f", v);
+  std::string s = b;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::string fmt(const char *f, double v) {
+  char b[48];
+  std::snprintf(b, sizeof b, f, v);
+  return b;
+}
+
+std::string esc(const std::string &t) {
+  std::string s;
+  for (char c : t) {
+    if (c == '&') s += "&amp;";
+    else if (c == '<') s += "&lt;";
+    else if (c == '>') s += "&gt;";
+    else s += c;
+  }
+  return s;
+}
+
+// A step of 1, 2 or 5 times a power of ten giving about five grid lines up to max.
+double passoDaEscala(double max) {
+  if (max <= 0) return 1;
+  const double bruto = max / 5.0;
+  double mag = 1;
+  while (mag * 10 <= bruto) mag *= 10;
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * mag >= bruto) return m * mag;
+  return 10 * mag;
+}
+
+struct Svg {
+  std::string s;
+  void texto(double x, double y, const std::string &t, const char *classe,
+             const char *ancora = nullptr, const char *extra = nullptr) {
+    s += "<text x=\"" + n(x) + "\" y=\"" + n(y) + "\" class=\"" + classe + "\"";
+    if (ancora) s += std::string(" text-anchor=\"") + ancora + "\"";
+    if (extra) s += std::string(" ") + extra;
+    s += ">" + esc(t) + "</text>\n";
+  }
+  void barra(double x, double y, double w, double h, const std::string &titulo) {
+    s += "<rect x=\"" + n(x) + "\" y=\"" + n(y) + "\" width=\"" + n(w) + "\" height=\"" + n(h) +
+         "\" class=\"b\"><title>" + esc(titulo) + "</title></rect>\n";
+  }
+  void linha(double x1, double y1, double x2, double y2, const char *classe) {
+    s += "<line x1=\"" + n(x1) + "\" y1=\"" + n(y1) + "\" x2=\"" + n(x2) + "\" y2=\"" + n(y2) +
+         "\" class=\"" + classe + "\"/>\n";
+  }
+};
+
+// A plot frame: title, horizontal grid with its numbers, y axis label; returns
+// the scale (pixels per unit).
+double moldura(Svg &g, double topo, double altura, double max, const std::string &titulo,
+               const std::string &rotuloY) {
+  g.texto(16, topo - 16, titulo, "tp");
+  const double passo = passoDaEscala(max);
+  const double alto = std::max(passo, passo * static_cast<long long>((max + passo - 1e-9) / passo));
+  const double escala = altura / alto;
+  for (double v = 0; v <= alto + passo / 2; v += passo) {
+    const double y = topo + altura - v * escala;
+    g.linha(X0, y, X1, y, v > 0 ? "grade" : "eixo");
+    g.texto(X0 - 6, y + 5, n(v), "n", "end");
+  }
+  const double meio = topo + altura / 2;
+  g.texto(22, meio, rotuloY, "r", "middle", ("transform=\"rotate(-90 22 " + n(meio) + ")\"").c_str());
+  return escala;
+}
+
+std::string nomeVmda(const EscopoAno &e) {
+  return std::string(e.fatores ? "VMDA AASHTO " : "VMDA estimada ") + fmt("%.1f", e.volume.vmda);
+}
+
+// The AADT across a panel, when there is one.
+void linhaVmda(Svg &g, const EscopoAno &e, double topo, double altura, double escala) {
+  if (!e.volume.dado) return;
+  const double y = topo + altura - e.volume.vmda * escala;
+  g.s += "<g><title>" + esc(nomeVmda(e)) + "</title>\n";
+  g.linha(X0, y, X1, y, "vmda");
+  g.texto(X1, y - 6, nomeVmda(e), "c", "end");
+  g.s += "</g>\n";
+}
+
+// Bars of values v[0..nBarras-1] (negative: none) with their labels under them.
+void barras(Svg &g, int nBarras, const double *v, const std::string *titulo,
+            const char *const *rotulo, double topo, double altura, double escala) {
+  const double passo = (X1 - X0) / nBarras, w = passo * 0.7;
+  for (int i = 0; i < nBarras; ++i) {
+    const double x = X0 + i * passo;
+    if (v[i] >= 0) g.barra(x + (passo - w) / 2, topo + altura - v[i] * escala, w, v[i] * escala, titulo[i]);
+    g.texto(x + passo / 2, topo + altura + 24, rotulo[i], "n", "middle");
+  }
+}
+
+} // namespace
+
+std::string svgDoAno(const AnoEstacao &a, int contador) {
+  static const EscopoAno vazio{};
+  const EscopoAno &e = a.escopos.empty() ? vazio : a.escopos[0];
+  Svg g;
+  const double alt1 = 200, alt2 = 160, alt3 = 200;
+  const double topo1 = 170, topo2 = topo1 + alt1 + 100, topo3 = topo2 + alt2 + 100;
+  const double topo4 = topo3 + alt3 + 110, celulaA = 22, cabecalho = 24;
+  const double fimCal = topo4 + cabecalho + 12 * celulaA;
+  const double altura = fimCal + 150;
+  const std::string ano = std::to_string(a.ano);
+
+  g.s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+         std::to_string(LARGURA) + "\" height=\"" + n(altura) + "\" viewBox=\"0 0 " +
+         std::to_string(LARGURA) + " " + n(altura) +
+         "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\">\n";
+  g.s += "<title>Contador " + std::to_string(contador) + " - ano de " + ano + "</title>\n";
+  g.s += "<style type=\"text/css\"><![CDATA[\n"
+         "text{fill:#222}.h{font-size:26px;font-weight:bold}.s{font-size:17px}"
+         ".tp{font-size:20px;font-weight:bold}.n{font-size:15px}.r{font-size:16px}"
+         ".l{font-size:16px}.c{font-size:15px;font-weight:bold}.v{font-size:13px}"
+         ".eixo{stroke:#333;stroke-width:1.5}.grade{stroke:#ccc;stroke-width:1}"
+         ".vmda{stroke:#000;stroke-width:2;stroke-dasharray:7 4}"
+         ".k{stroke:#cc3311;stroke-width:2;stroke-dasharray:5 3}text.k{fill:#cc3311;stroke:none}"
+         ".b{fill:" + std::string(COR_VOLUME) + "}\n";
+  for (int s = 0; s < N_ESTADOS_DIA_ANO; ++s)
+    g.s += ".e" + std::to_string(s) + "{fill:" + COR_DIA[s] + ";stroke:#bbb;stroke-width:1}";
+  g.s += "\n]]></style>\n";
+  g.s += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+
+  // Heading: the counter, the year, its method and evidence, the design hours.
+  std::string cab = "Contador " + std::to_string(contador) + " - ano de " + ano;
+  if (a.parcial) cab += a.ate.empty() ? " (parcial)" : " (parcial, ate " + a.ate + ")";
+  g.texto(16, 36, cab, "h");
+  const Aashto &v = e.volume;
+  std::string met = v.dado ? nomeVmda(e) : "VMDA -";
+  met += " (" + std::to_string(v.celulas) + " de " + std::to_string(CELULAS_ANO) + " celulas, " +
+         std::to_string(e.validos) + " dias validos, " + std::to_string(e.rejeitados) +
+         " rejeitados)";
+  g.texto(16, 66, met, "s");
+  std::string k = "K30 " + (e.k30.dada ? fmt("%.2f %%", e.k30.pct) : std::string("-")) + ", K100 " +
+                  (e.k100.dada ? fmt("%.2f %%", e.k100.pct) : std::string("-"));
+  if (a.sentidos > 1)
+    k += ", D30 " + (e.temD30 ? fmt("%.2f %%", e.d30) + " (sentido " + std::to_string(e.sentidoD30) + ")"
+                              : std::string("-"));
+  g.texto(16, 92, k + " - todas as pistas", "s");
+
+  // 1. The monthly averages over the AADT.
+  double vals[12], max = v.dado ? v.vmda : 0;
+  std::string tit[12];
+  for (int m = 0; m < 12; ++m) {
+    vals[m] = e.diasMes[m] ? e.vmdm[m] : -1;
+    max = std::max(max, vals[m]);
+    tit[m] = std::string(SIGLA_MES[m]) + " VMDm (" + std::to_string(e.diasMes[m]) +
+             " dias validos) " + fmt("%.1f", e.vmdm[m]);
+  }
+  double esc1 = moldura(g, topo1, alt1, max, "Media dos dias validos por mes (VMDm)", "veiculos/dia");
+  barras(g, 12, vals, tit, SIGLA_MES, topo1, alt1, esc1);
+  linhaVmda(g, e, topo1, alt1, esc1);
+
+  // 2. The weekday averages.
+  max = v.dado ? v.vmda : 0;
+  for (int d = 0; d < 7; ++d) {
+    vals[d] = v.diasSemana[d] ? v.dow[d] : -1;
+    max = std::max(max, vals[d]);
+    tit[d] = std::string(SIGLA_SEMANA[d]) + " DOW (" + std::to_string(v.diasSemana[d]) +
+             " dias validos) " + fmt("%.1f", v.dow[d]);
+  }
+  double esc2 = moldura(g, topo2, alt2, max, "Media por dia da semana (DOW)", "veiculos/dia");
+  barras(g, 7, vals, tit, SIGLA_SEMANA, topo2, alt2, esc2);
+  linhaVmda(g, e, topo2, alt2, esc2);
+
+  // 3. The design-hour curve: the highest hours ranked, the 30th and 100th marked.
+  const double maxH = e.maiores.empty() ? 0 : static_cast<double>(e.maiores[0].volume);
+  const double esc3 = moldura(g, topo3, alt3, maxH,
+                              "As " + std::to_string(HORAS_CURVA) + " maiores horas do ano",
+                              "veiculos/hora");
+  const auto xDe = [](size_t pos) { return X0 + (X1 - X0) * (pos - 0.5) / HORAS_CURVA; };
+  for (size_t pos : {size_t(30), size_t(100)}) {
+    const HoraDoAno &h = pos == 30 ? e.k30 : e.k100;
+    if (!h.dada) continue;
+    const std::string nome = "K" + std::to_string(pos) + " " + fmt("%.2f %%", h.pct);
+    g.s += "<g><title>" + esc(nome + ": " + h.inicio.substr(0, 16) + ", " +
+                              std::to_string(h.volume)) + "</title>\n";
+    g.linha(xDe(pos), topo3, xDe(pos), topo3 + alt3, "k");
+    g.texto(xDe(pos) + 6, topo3 + 16, nome, "c k");
+    g.s += "</g>\n";
+  }
+  g.s += "<g class=\"b\">\n";
+  for (size_t i = 0; i < e.maiores.size(); ++i) {
+    const HoraDoAno &h = e.maiores[i];
+    std::string t = "hora " + std::to_string(i + 1) + ": " + h.inicio.substr(0, 16) + ", ";
+    if (e.fatores) t += fmt("%.2f %% da VMDA, ", h.pct);
+    g.s += "<circle cx=\"" + n(xDe(i + 1)) + "\" cy=\"" + n(topo3 + alt3 - h.volume * esc3) +
+           "\" r=\"2.5\"><title>" + esc(t + std::to_string(h.volume)) + "</title></circle>\n";
+  }
+  g.s += "</g>\n";
+  for (int pos : {1, 50, 100, 150, 200}) {
+    g.linha(xDe(pos), topo3 + alt3, xDe(pos), topo3 + alt3 + 6, "eixo");
+    g.texto(xDe(pos), topo3 + alt3 + 24, std::to_string(pos), "n", "middle");
+  }
+  g.texto((X0 + X1) / 2, topo3 + alt3 + 50, "posicao da hora, a maior primeiro", "r", "middle");
+
+  // 4. The calendar, a month a row.
+  g.texto(16, topo4 - 16, "Dias do ano (todas as pistas)", "tp");
+  std::map<std::string, std::string> porque;
+  for (const std::vector<Ocorrencia> *lista : {&e.rejeicoes, &e.mantidos})
+    for (const Ocorrencia &o : *lista) {
+      // The lanes' states; sem dados is the day's own state.
+      if (!o.pista) continue;
+      std::string &t = porque[o.dia];
+      t += (t.empty() ? "pista " : ", pista ") + std::to_string(o.pista) + " " + o.estado;
+    }
+  const double x0c = 56, celulaL = (X1 - x0c) / 31;
+  for (int d = 1; d <= 31; d += (d == 1 ? 4 : 5))
+    g.texto(x0c + (d - 0.5) * celulaL, topo4 + 16, std::to_string(d), "v", "middle");
+  for (int m = 0; m < 12; ++m) {
+    const double y = topo4 + cabecalho + m * celulaA;
+    g.texto(16, y + 16, SIGLA_MES[m], "n");
+    for (int d = 1; d <= 31; ++d) {
+      char dia[32];
+      std::snprintf(dia, sizeof dia, "%04d-%02d-%02d", a.ano, m + 1, d);
+      // Only real dates: the day after a month's last rolls over into the next.
+      static const int DIAS[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      const bool bissexto = (a.ano % 4 == 0 && a.ano % 100 != 0) || a.ano % 400 == 0;
+      if (d > DIAS[m] || (m == 1 && d == 29 && !bissexto)) continue;
+      const EstadoDiaAno s = e.estadoDia[m][d - 1];
+      std::string t = std::string(dia) + ": " + NOME_ESTADO_DIA_ANO[s];
+      const auto it = porque.find(dia);
+      if (it != porque.end()) t += " (" + it->second + ")";
+      t += "; volume " + (s == ANO_FORA ? std::string("-") : std::to_string(e.volumeDia[m][d - 1]));
+      g.s += "<rect x=\"" + n(x0c + (d - 1) * celulaL) + "\" y=\"" + n(y) + "\" width=\"" +
+             n(celulaL) + "\" height=\"" + n(celulaA) + "\" class=\"e" + std::to_string(s) +
+             "\"><title>" + esc(t) + "</title></rect>\n";
+    }
+  }
+  for (int s = 0; s < N_ESTADOS_DIA_ANO; ++s) {
+    const double x = 16 + (s % 2) * 384, y = fimCal + 18 + (s / 2) * 26;
+    g.s += "<rect x=\"" + n(x) + "\" y=\"" + n(y) + "\" width=\"18\" height=\"18\" class=\"e" +
+           std::to_string(s) + "\"/>\n";
+    g.texto(x + 24, y + 15, NOME_ESTADO_DIA_ANO[s], "l");
+  }
+  g.texto(16, altura - 10,
+          "Passagens que o viduzevazVKR conta. Volumes dos dias validos; horas repetidas fora da posicao.",
+          "v");
+  g.s += "</svg>\n";
+  return g.s;
+}
