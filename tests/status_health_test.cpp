@@ -704,6 +704,71 @@ TEST_F(HealthTest, UnusedKeysArePrunedByTheRunThatKeepsTheBook) {
   EXPECT_EQ(bookEntries(), "2025-03-13 ");
 }
 
+// The station's year through the day reader: a lane stopped for a day
+// rejects that day for the road and its direction, not for the other
+// direction; the book makes the next run cheap and the same.
+TEST_F(HealthTest, TheYearRejectsAStoppedLanesDayForItsScopesOnly) {
+  Config c;
+  c.pistas = 4;
+  loadConfig(c);
+  sql("update faixas set SENTIDO = if(id <= 2, 1, 2)");
+  // Four days; every lane 10 passages an hour from 05:00 to 21:59, 1 in the
+  // other hours. Lane 3 counts nothing from 09:00 to 12:59 on the 11th, while
+  // the others count 40 each.
+  std::string q = "insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, "
+                  "consol) values ";
+  int i = 0;
+  for (const std::string day : {"2025-03-10", "2025-03-11", "2025-03-12", "2025-03-13"})
+    for (int p = 1; p <= 4; ++p)
+      for (int h = 0; h < 24; ++h) {
+        if (p == 3 && day == "2025-03-11" && h >= 9 && h < 13) continue;
+        for (int k = 0; k < (h >= 5 && h < 22 ? 10 : 1); ++k, ++i) {
+          char when[32];
+          std::snprintf(when, sizeof when, "%s %02d:%02d:%02d", day.c_str(), h, k * 5, p);
+          q += std::string(i ? ", " : "") + "(" + std::to_string(p) + ", " +
+               std::to_string(90 + i % 7) + ", 2, " + std::to_string(140 + i % 5) + ", '', '" +
+               when + "', 1)";
+        }
+      }
+  sql(q);
+  const Rows lane3 = sqlRows("select count(*) from passagens where NR_PISTA = 3 and "
+                             "DATAHORA between '2025-03-11 09:00:00' and '2025-03-11 12:59:59'");
+  ASSERT_EQ(lane3[0][0], "0");
+  ASSERT_EQ(sqlRows("select count(*) from passagens where NR_PISTA = 1 and "
+                    "DATAHORA between '2025-03-11 09:00:00' and '2025-03-11 12:59:59'")[0][0],
+            "40");
+  freshBook();
+  sql("set global userstat = 1");
+  std::string first, second;
+  const std::vector<std::string> args = {"--ano", "2025", "--csv", "--livro", BOOK};
+  EXPECT_GT(rowsRead(args, nullptr, &first), 0);
+  EXPECT_EQ(rowsRead(args, nullptr, &second), 0) << "the year from the book alone";
+  EXPECT_EQ(second, first);
+  std::string reader;
+  rowsRead(args, "nobody", &reader);
+  EXPECT_EQ(reader, first);
+  for (const char *line : {"via,dia_rejeitado,,,,2025-03-11 pista 3 parada\n",
+                           "sentido 2,dia_rejeitado,,,,2025-03-11 pista 3 parada\n",
+                           "pista 3,dia_rejeitado,,,,2025-03-11 pista 3 parada\n",
+                           "via,dias_validos,,,3,3\n", "sentido 1,dias_validos,,,4,4\n",
+                           "sentido 2,dias_validos,,,3,3\n", "pista 4,dias_validos,,,4,4\n"})
+    EXPECT_NE(first.find(line), std::string::npos) << line << first;
+  EXPECT_EQ(first.find("sentido 1,dia_rejeitado,,,,2025-03-11"), std::string::npos) << first;
+  EXPECT_EQ(first.rfind("escopo,indicador,mes,dia_semana,dias,valor\n", 0), 0u) << first;
+
+  // The sheet names the method, and a year not begun or badly written cannot run.
+  ::Run sheet = runStatusTool(NOW, {"--ano", "2025", "--livro", BOOK});
+  EXPECT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_NE(sheet.out.find("Rejeitado                   : 2025-03-11 pista 3 parada"),
+            std::string::npos) << sheet.out;
+  for (const char *bad : {"2026", "25", "abcd"}) {
+    ::Run r = runStatusTool(NOW, {"--ano", bad});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_EQ(r.out, "") << bad;
+    EXPECT_EQ(r.err.rfind("viduzevazVKR-status: ano impossivel: ", 0), 0u) << r.err;
+  }
+}
+
 // An interval ends after its last second, for the tool as for the program.
 TEST_F(HealthTest, AnIntervalEndsAfterItsLastSecond) {
   addPassagem(1, 100, 2, 150, "", "2025-03-14 10:05:00");

@@ -28,6 +28,11 @@ enum SaidaTrafego { SAIDA_TEXTO, SAIDA_CSV, SAIDA_SVG };
 int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limites &lim,
             const std::string &livro);
 
+// The station's year (--ano AAAA): the sheet or CSV on stdout, or the picture
+// written to arquivo; livro: the day book's place.
+int ano(const char *ano, SaidaTrafego saida, const char *arquivo, const Limites &lim,
+        const std::string &livro);
+
 // The Prometheus mode: abrePrometheus creates the temporary file beside
 // arquivo (nullptr: standard output), false when it cannot; prometheus writes
 // the metrics and puts the file in place; prometheusSemBanco does so with

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum Modo { RELATORIO, VERIFICACAO, AUDITORIA, TRAFEGO, PROMETHEUS };
+enum Modo { RELATORIO, VERIFICACAO, AUDITORIA, TRAFEGO, PROMETHEUS, ANO };
 Modo g_modo = RELATORIO;
 // --prometheus ARQUIVO --if-dir-exists without the file's directory: the run
 // only keeps the day book, and writes no metrics anywhere.
@@ -39,6 +39,10 @@ void falhaBanco(const char *mensagem) {
     std::fprintf(stderr, "viduzevazVKR-status: trafego impossivel: banco de dados: %s\n",
                  mensagem ? mensagem : "falha");
     break;
+  case ANO:
+    std::fprintf(stderr, "viduzevazVKR-status: ano impossivel: banco de dados: %s\n",
+                 mensagem ? mensagem : "falha");
+    break;
   case RELATORIO:
     std::printf("\nCRITICO: banco de dados: %s\n", mensagem ? mensagem : "falha");
     break;
@@ -55,6 +59,7 @@ void ajuda() {
   std::printf(
       "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD |\n"
       "                          --trafego AAAA-MM-DD [--csv | --svg ARQUIVO] |\n"
+      "                          --ano AAAA [--csv | --svg ARQUIVO] |\n"
       "                          --prometheus [ARQUIVO]]\n"
       "                         [--dia AAAA-MM-DD] [opcoes]\n"
       "\n"
@@ -81,6 +86,14 @@ void ajuda() {
       "    --csv               uma linha por pista e intervalo com passagens, com cabecalho\n"
       "    --svg ARQUIVO       grava a figura do dia (SVG): volume por intervalo,\n"
       "                        velocidades com a V85, categorias e o estado dos ultimos 31 dias\n"
+      "  --ano AAAA            o ano da estacao, por via, sentido e pista: VMDA pelo\n"
+      "                        metodo AASHTO (ou estimada, sem as 84 celulas mes x dia\n"
+      "                        da semana), medias mensais e por dia da semana, fatores,\n"
+      "                        K30, K100, D30, categorias e cada dia rejeitado pela\n"
+      "                        saude dos detectores; do livro dos dias, lendo uma vez\n"
+      "                        os dias que faltam; sai com 0, 2 impossivel\n"
+      "    --csv               um valor por linha, com cabecalho\n"
+      "    --svg ARQUIVO       grava a figura do ano (SVG)\n"
       "  --help                esta ajuda\n"
       "\n"
       "Opcoes:\n"
@@ -167,7 +180,7 @@ bool inteiro(const char *s, int &v) {
 struct Pedido {
   Limites lim;
   int modos = 0;
-  const char *dia = nullptr;      // --audit's and --trafego's day
+  const char *dia = nullptr;      // --audit's and --trafego's day, --ano's year
   const char *svg = nullptr;      // the picture's file
   bool csv = false;
   const char *diaSaude = nullptr; // the day health's day; the newest final day when not given
@@ -179,7 +192,7 @@ struct Pedido {
   std::string erro;
 };
 
-enum { O_CHECK = 256, O_AUDIT, O_TRAFEGO, O_CSV, O_SVG, O_PROMETHEUS, O_SEM_SERVICO, O_DIA,
+enum { O_CHECK = 256, O_AUDIT, O_TRAFEGO, O_ANO, O_CSV, O_SVG, O_PROMETHEUS, O_SEM_SERVICO, O_DIA,
        O_RELOGIO, O_LIVRO, O_SE_DIRETORIO, O_LIMITE, O_LIMIAR = O_LIMITE + 64 };
 
 // Rule parameters: whole numbers.
@@ -230,6 +243,9 @@ void semValor(Pedido &p, const std::string &nome) {
   } else if (nome.compare(0, 9, "--trafego") == 0) {
     g_modo = TRAFEGO;
     p.erro = "--trafego sem data (AAAA-MM-DD)";
+  } else if (nome.compare(0, 5, "--ano") == 0) {
+    g_modo = ANO;
+    p.erro = "--ano sem ano (AAAA)";
   } else if (nome.compare(0, 5, "--svg") == 0) {
     p.erro = "--svg sem arquivo";
   } else {
@@ -251,6 +267,7 @@ Pedido analisa(int argc, char **argv) {
       {"prometheus", optional_argument, nullptr, O_PROMETHEUS},
       {"no-service-check", no_argument, nullptr, O_SEM_SERVICO},
       {"trafego", required_argument, nullptr, O_TRAFEGO},
+      {"ano", required_argument, nullptr, O_ANO},
       {"csv", no_argument, nullptr, O_CSV},
       {"svg", required_argument, nullptr, O_SVG},
       {"dia", required_argument, nullptr, O_DIA},
@@ -282,6 +299,9 @@ Pedido analisa(int argc, char **argv) {
       p.arquivo = optarg;
     } else if (c == O_TRAFEGO) {
       modo(p, TRAFEGO);
+      p.dia = optarg;
+    } else if (c == O_ANO) {
+      modo(p, ANO);
       p.dia = optarg;
     } else if (c == O_SEM_SERVICO) {
       p.verificaPrograma = false;
@@ -323,17 +343,19 @@ Pedido analisa(int argc, char **argv) {
 
 // The combinations the options cannot make; the first found.
 std::string valida(const Pedido &p) {
-  if (p.modos > 1) return "use um so modo (--check, --audit, --trafego ou --prometheus)";
+  if (p.modos > 1) return "use um so modo (--check, --audit, --trafego, --ano ou --prometheus)";
   if (!p.erro.empty()) return p.erro;
-  if ((p.csv || p.svg) && g_modo != TRAFEGO)
-    return std::string(p.csv ? "--csv" : "--svg") + " so com --trafego";
+  if ((p.csv || p.svg) && g_modo != TRAFEGO && g_modo != ANO)
+    return std::string(p.csv ? "--csv" : "--svg") + " so com --trafego ou --ano";
   if (p.csv && p.svg) return "use --csv ou --svg, nao os dois";
   if (p.svg && !*p.svg) return "--svg sem arquivo";
   if (p.diaSaude && !diaValido(p.diaSaude))
     return "data invalida para --dia: '" + std::string(p.diaSaude) + "' (use AAAA-MM-DD)";
-  if (p.diaSaude && (g_modo == AUDITORIA || g_modo == TRAFEGO))
+  if (p.diaSaude && (g_modo == AUDITORIA || g_modo == TRAFEGO || g_modo == ANO))
     return std::string("--dia vale para o relatorio, --check e --prometheus; ") +
-           (g_modo == AUDITORIA ? "--audit" : "--trafego") + " leva o seu proprio dia";
+           (g_modo == AUDITORIA ? "--audit leva o seu proprio dia"
+            : g_modo == TRAFEGO ? "--trafego leva o seu proprio dia"
+                                : "--ano julga cada dia do ano");
   // The lone lane's deviation is taken against it.
   if (p.lim.comprimentoCarro < 1)
     return "valor invalido para --car-length: use um comprimento em cm maior que 0";
@@ -357,6 +379,8 @@ int executa(Pedido &p) {
   if (g_modo == PROMETHEUS && !semMetricas && !abrePrometheus(p.arquivo)) return STATUS_IMPOSSIVEL;
   aoFalharBanco(falhaBanco);
   if (g_modo == AUDITORIA) return auditoria(p.dia);
+  if (g_modo == ANO)
+    return ano(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim, p.livro);
   if (g_modo == TRAFEGO)
     return trafego(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim,
                    p.livro);

@@ -1,0 +1,117 @@
+// The station's year (--ano): every day of the year judged by the day health,
+// from the day book where it can, each final day the book lacks read once and
+// kept as soon as it is read; then the sheet, the CSV or the picture.
+#include "clock/clock.h"
+#include "status/book.h"
+#include "status/dates.h"
+#include "status/day.h"
+#include "status/modes.h"
+#include "status/query.h"
+#include "status/year.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+void impossivel(const std::string &motivo) {
+  std::fprintf(stderr, "viduzevazVKR-status: ano impossivel: %s\n", motivo.c_str());
+}
+
+// A year written AAAA from 1970 on.
+bool anoValido(const char *texto, int *ano) {
+  if (std::strlen(texto) != 4) return false;
+  for (int i = 0; i < 4; ++i)
+    if (texto[i] < '0' || texto[i] > '9') return false;
+  *ano = std::atoi(texto);
+  return *ano >= 1970;
+}
+
+} // namespace
+
+int ano(const char *textoAno, SaidaTrafego saida, const char *arquivo, const Limites &lim,
+        const std::string &livro) {
+  int a;
+  if (!anoValido(textoAno, &a)) {
+    impossivel(std::string("ano invalido '") + textoAno + "' (use AAAA)");
+    return STATUS_IMPOSSIVEL;
+  }
+  LeituraConfig config{};
+  const std::string recusa = recusaDaConfiguracao(config);
+  if (!recusa.empty()) {
+    impossivel("configuracao: " + recusa);
+    return STATUS_IMPOSSIVEL;
+  }
+  char agoraTexto[TS_SIZE];
+  getRelOlimex(agoraTexto);
+  const time_t agora = horaDe(agoraTexto);
+  const int anoAtual = std::atoi(agoraTexto);
+  if (a > anoAtual) {
+    impossivel("o ano " + std::string(textoAno) + " ainda nao comecou");
+    return STATUS_IMPOSSIVEL;
+  }
+
+  FonteDias fonte;
+  fonte.indice = indiceConsolDatahora();
+  fonte.agora = agora;
+  fonte.lim = &lim;
+  fonte.livro = livroDe(livro, chaveDoLivro(lim));
+  fonte.gravavel = livroGravavel(fonte.livro);
+  fonte.todos = true;
+  // Each final day read whole is kept at once: an interrupted run loses
+  // nothing it finished, and the next run goes on from there.
+  fonte.guarda = [&](const ResumoDia &r) { guardaNoLivro(fonte.livro, r); };
+
+  EntradaAno e;
+  e.ano = a;
+  e.parcial = a == anoAtual;
+  e.pistas = nr_pistas;
+  for (int p = 0; p < nr_pistas && p < MAX_PISTAS; ++p) e.sentido[p] = faixas[p].SENTIDO;
+  e.paradaHoras = lim.paradaHoras;
+
+  // The volume rule of early January compares the weeks before the year: their
+  // totals first, then each day of the year in order, judged against the
+  // totals already gathered. Only final days: a day still open is not read.
+  const std::string primeiro = texto("%04d-01-01", a);
+  std::vector<std::string> antes;
+  for (int i = 7 * SEMANAS_VOLUME; i >= 1; --i) antes.push_back(diaDeslocado(primeiro, -i));
+  std::map<std::string, TotaisDia> totais = totaisDosDias(fonte, antes);
+  for (std::string dia = primeiro; dia.compare(0, 4, textoAno) == 0;
+       dia = diaDeslocado(dia, 1)) {
+    if (!diaFinal(dia, agora)) break;
+    SaudeDia s{};
+    resumoDoDia(fonte, dia, &s.resumo);
+    totais[dia] = totaisDe(s.resumo);
+    for (int w = 0; w < SEMANAS_VOLUME; ++w) {
+      const auto t = totais.find(diaDeslocado(dia, -7 * (w + 1)));
+      if (t == totais.end()) ++s.semanasFaltando;
+      for (int p = 0; p < MAX_PISTAS; ++p)
+        s.semanas[w][p] = t == totais.end() ? 0 : t->second.contadas[p];
+    }
+    s.inteiro = true;
+    julgaDia(s, nr_pistas, lim);
+    e.dias.push_back(diaDoAno(s));
+  }
+  cuidaDoLivro(fonte.livro, agora);
+
+  const AnoEstacao r = calculaAno(e);
+  if (saida == SAIDA_TEXTO) {
+    std::fputs(textoDoAno(r, idVK, fonte.livro.chave).c_str(), stdout);
+  } else if (saida == SAIDA_CSV) {
+    std::fputs(csvDoAno(r).c_str(), stdout);
+  } else {
+    const std::string svg = svgDoAno(r, idVK);
+    std::string erro;
+    if (!gravaInteiro(arquivo, svg, &erro)) {
+      impossivel(erro);
+      return STATUS_IMPOSSIVEL;
+    }
+    std::printf("Figura do ano de %d gravada em %s (%zu bytes)\n", a, arquivo, svg.size());
+  }
+  std::fflush(stdout);
+  return 0;
+}
