@@ -20,6 +20,13 @@
 #                         300,000 passages all still waiting, against the same
 #                         day consolidated, on standard output (a minute or
 #                         two); VKR_BENCH_STATUS=PATH as above.
+#   bench/run.sh livro    the check's rows of passagens per run in every state
+#                         of the day book (new and filling, a second key, keys
+#                         alternating, a user who cannot write it), on the same
+#                         board at 40 days of history (2 M passages, loaded
+#                         into build-bench/history/40d/ and reused), into the
+#                         section "Status tool and the day book" of
+#                         bench/RESULTS.md. VKR_BENCH_STATUS as for history.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -46,6 +53,26 @@ if [ "${1:-all}" = history ]; then
   trap 'exit 130' INT TERM
   about
   "$B/vkr_bench" history "$PWD/$B/history" "$PWD/scripts/vkr-db"
+  exit 0
+fi
+if [ "${1:-all}" = livro ]; then
+  trap 'scripts/vkr-db stop "$B/history/40d"' EXIT
+  trap 'exit 130' INT TERM
+  { "$B/vkr_bench" livro "$PWD/$B/history" "$PWD/scripts/vkr-db"
+    echo
+    echo "This part: $(about | tr '\n' ' ' | sed 's/ $//')"
+  } >"$B/livro.md"
+  cat "$B/livro.md"
+  # The section replaces its earlier run, wherever it stands; the rest stays.
+  out=bench/RESULTS.md
+  awk -v new="$B/livro.md" '
+    function section() { while ((getline l < new) > 0) { if (l != "") started = 1; if (started) print l }; done = 1 }
+    /^## / { if (skip) print ""; skip = ($0 == "## Status tool and the day book") }
+    skip && !done { section() }
+    !skip { print }
+    END { if (!done) { print ""; section() } }
+  ' "$out" >"$out.new"
+  mv "$out.new" "$out"
   exit 0
 fi
 rm -rf "$B/db"
