@@ -493,7 +493,7 @@ std::vector<LinhaJournal> linhasDoJournal(const std::string &saida) {
   return v;
 }
 
-// The text's vez-th line that holds it, (1-based), and the priority it went out at.
+// The vez-th line (from 1) that holds texto went out at prioridade.
 struct Esperada {
   const char *texto;
   int vez;
@@ -543,7 +543,8 @@ TEST_F(CycleTest, EachConsoleLineReachesTheJournalAtItsPriority) {
 
   loadConfig(Config{});
   addPassagem(1, 100, 2, 150, "", "2025-03-14 09:50:00");
-  // Before minute 15 a waiting pass sleeps until the next interval has ended.
+  // In an hour's first 15 minutes a waiting pass polls the clock until minute
+  // 15, touching no table: the database goes then.
   Program p("2025-03-14 10:13:00", 50, false, {}, true);
   ASSERT_TRUE(p.waitFor("Sem dados!!!", 20)) << p.out();
   const std::string fator140 = "\t>=140 ";
