@@ -252,13 +252,13 @@ vkr_in systemctl start viduzevazVKR-status.service || vkr_fail "the metrics serv
 # Time for journald to take a line the run might have left.
 sleep $((3 * slow))
 [ "$(slines)" = "$s0" ] || { vkr_in journalctl -u viduzevazVKR-status.service --no-pager -q | tail -n 5 >&2; vkr_fail "a healthy metrics run added journal lines"; }
-vkr_in sh -c "ls $book/*.txt" >/dev/null 2>&1 || vkr_fail "no day book in $book"
+vkr_in sh -c "ls $book/chave-*/*.txt" >/dev/null 2>&1 || vkr_fail "no day book in $book"
 pdir=$(dirname "$prom")
 vkr_in mv "$pdir" "$pdir.away"
 vkr_in systemctl start viduzevazVKR-status.service || vkr_fail "the metrics service failed without node_exporter's directory"
 vkr_in test -e "$pdir" && vkr_fail "the metrics service made node_exporter's directory"
 vkr_in mv "$pdir.away" "$pdir"
-say "metrics service: day book in $book ($(vkr_in sh -c "ls $book | wc -l") days), no journal line when healthy, fine without node_exporter"
+say "metrics service: day book in $book ($(vkr_in sh -c "ls $book/chave-*/*.txt | wc -l") days), no journal line when healthy, fine without node_exporter"
 
 # ---- the journal ----
 # Under a test clock ten times faster (sleeps too): a pass of waiting mode

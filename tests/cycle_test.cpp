@@ -1,12 +1,14 @@
 // The built program under faketime against the private server: start-up, its
 // messages and failure exits, and the whole job from passage rows to records.
 #include "count_model.h"
+#include "cycle/journal_internal.h"
 #include "program.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -464,4 +466,123 @@ TEST_F(CycleTest, PassageStoredDuringThePublicationIsNamed) {
                   "marcadas sem contagem!\n\nViduzevazcao OK...",
                   NO_DATA});
   EXPECT_EQ(sqlInt("select count(*) from passagens where consol=0"), 0);
+}
+
+namespace {
+
+// One line as the journal got it: its priority, its text.
+struct LinhaJournal {
+  int prioridade;
+  std::string texto;
+};
+
+// The program's output on the journal's stream, line by line; a line without
+// a priority the journal knows fails the test.
+std::vector<LinhaJournal> linhasDoJournal(const std::string &saida) {
+  std::vector<LinhaJournal> v;
+  for (size_t p = 0, fim; p < saida.size(); p = fim + 1) {
+    fim = saida.find('\n', p);
+    if (fim == std::string::npos) fim = saida.size();
+    const std::string l = saida.substr(p, fim - p);
+    if (l.size() < 4 || l[0] != '<' || l[2] != '>' || !std::strchr("3467", l[1]) || !l[1]) {
+      ADD_FAILURE() << "a line without its priority: \"" << l << "\"";
+      continue;
+    }
+    v.push_back({l[1] - '0', l.substr(3)});
+  }
+  return v;
+}
+
+// The vez-th line (from 1) that holds texto went out at prioridade.
+struct Esperada {
+  const char *texto;
+  int vez;
+  int prioridade;
+};
+
+void confereJournal(const std::string &saida, const std::vector<Esperada> &esperadas,
+                    const char *caso) {
+  const std::vector<LinhaJournal> linhas = linhasDoJournal(saida);
+  for (const Esperada &e : esperadas) {
+    int vez = 0, prioridade = -1;
+    for (const LinhaJournal &l : linhas)
+      if (l.texto.find(e.texto) != std::string::npos && ++vez == e.vez) {
+        prioridade = l.prioridade;
+        break;
+      }
+    EXPECT_EQ(prioridade, e.prioridade)
+        << caso << ": line " << e.vez << " with \"" << e.texto << "\" (-1: missing)\n" << saida;
+  }
+}
+
+} // namespace
+
+// The real program on the journal's stream, both its streams on one pipe as
+// systemd gives them: each console text reaches the journal at the priority
+// its meaning has, so that a message whose words drift from the journal's
+// rules fails here. More lanes than the counter has and a period refused; then
+// a start, a record, the wait and the database lost.
+TEST_F(CycleTest, EachConsoleLineReachesTheJournalAtItsPriority) {
+  Config recusada;
+  recusada.periodo = 7;
+  loadConfig(recusada);
+  sql("update configs set NR_PISTAS = 9");
+  {
+    Program p("2025-03-14 10:20:00", 50, false, {}, true);
+    EXPECT_TRUE(p.waitFor("realizar consolidacoes", 20, 2)) << p.out();
+    p.kill();
+    confereJournal(p.out(),
+                   {{"NR Faixas/Pistas: 9", 1, PRIO_INFO},
+                    {"NR Faixas/Pistas acima do maximo de 8", 1, PRIO_WARNING},
+                    {"Limpando erros e inconsistencias", 1, PRIO_INFO},
+                    {"Tempo da amostra de 7 minutos nao suportado", 1, PRIO_ERR},
+                    // Every pass says it again: the journal has it once.
+                    {"Tempo da amostra de 7 minutos nao suportado", 2, PRIO_DEBUG}},
+                   "refused");
+  }
+
+  loadConfig(Config{});
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 09:50:00");
+  // In an hour's first 15 minutes a waiting pass polls the clock until minute
+  // 15, touching no table: the database goes then.
+  Program p("2025-03-14 10:13:00", 50, false, {}, true);
+  ASSERT_TRUE(p.waitFor("Sem dados!!!", 20)) << p.out();
+  const std::string fator140 = "\t>=140 ";
+  ASSERT_TRUE(p.waitFor(fator140, 20, countOf(p.out(), fator140) + 1)) << p.out();
+  sql("drop database VKR");
+  const bool terminou = p.waitExit(20);
+  p.kill();
+  const std::string schema = "mariadb --no-defaults --socket='" + PrivateServer::dir() +
+                             "/mysqld.sock' -uroot -p" VKR_DB_PASSWORD " < '" VKR_SCHEMA_FILE "'";
+  ASSERT_EQ(std::system(schema.c_str()), 0) << schema;
+  ASSERT_TRUE(terminou) << "still running without its database\n" << p.out();
+  EXPECT_EQ(p.status(), 1);
+  EXPECT_EQ(p.err(), "");
+  confereJournal(p.out(),
+                 {{"* Programa ViduzevazVKR versao 1.2", 1, PRIO_INFO},
+                  {"Le configs...", 1, PRIO_INFO},
+                  {"IDVK = 37", 1, PRIO_INFO},
+                  {"NR Faixas/Pistas: 2", 1, PRIO_INFO},
+                  {"Verificando presenca de cameras IP...nao presentes!!!", 1, PRIO_INFO},
+                  {"Limpando erros e inconsistencias", 1, PRIO_INFO},
+                  {"Periodo das amostras (m): 15 30 45 60", 1, PRIO_INFO},
+                  {"Configuracao das faixas lida com sucesso", 1, PRIO_INFO},
+                  {"Configuracao das categorias lida com sucesso", 1, PRIO_INFO},
+                  {"Tempo da amostra = 15", 1, PRIO_INFO},
+                  {"Quantidade de amostras a consolidar", 1, PRIO_DEBUG},
+                  {"Configuracao dos fatores lido com sucesso", 1, PRIO_INFO},
+                  {"Fatores (km/h):", 1, PRIO_INFO},
+                  {"\t<40 ", 1, PRIO_INFO},
+                  {"\t>=140 ", 1, PRIO_INFO},
+                  {"Preparando para gravar arquivo 250314094500.txt", 1, PRIO_INFO},
+                  {"#0001#0037#14/03/2025#09:45:00#15", 1, PRIO_DEBUG},
+                  {"Viduzevazcao OK", 1, PRIO_INFO},
+                  {"Sem dados!!!", 1, PRIO_DEBUG},
+                  // The next passes' unchanged configuration is detail.
+                  {"Periodo das amostras (m): 15 30 45 60", 2, PRIO_DEBUG},
+                  {"Tempo da amostra = 15", 2, PRIO_DEBUG},
+                  {"\t>=140 ", 2, PRIO_DEBUG},
+                  // The server's own words, from standard error.
+                  {"Unknown database 'VKR'", 1, PRIO_ERR}},
+                 "started, published, database lost");
 }

@@ -1,14 +1,18 @@
 // The traffic figures on hand-computed cases: nearest-rank percentiles, the
-// peak hour and its factor; and the calibration rule on figures given directly.
+// peak hour and its factor; the calibration rule on figures given directly; the
+// day book's text, read back or refused; and days in the local zone.
+#include "status/book.h"
 #include "status/dates.h"
 #include "status/health.h"
 #include "status/traffic.h"
 
+#include "zone.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <ctime>
-
 #include <map>
 #include <vector>
 
@@ -147,28 +151,70 @@ TEST(Figures, MedianCarLengthFromTheHistogram) {
 
 namespace {
 
-// Sets the process's zone for one test and puts the old one back.
-struct Zona {
-  std::string antes;
-  bool tinha;
-  explicit Zona(const char *tz) {
-    const char *a = std::getenv("TZ");
-    tinha = a != nullptr;
-    if (a) antes = a;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zona() {
-    if (tinha) setenv("TZ", antes.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-};
-
 time_t utc(const char *texto) {
   struct tm tm = {};
   strptime(texto, "%Y-%m-%d %H:%M:%S", &tm);
   return timegm(&tm);
+}
+
+const char *const CHAVE = "pistas 2 periodo 15 limites 200 km/h 1500 cm";
+
+// 2025-03-13 on two lanes at period T: lane 1 counts three passages of four
+// (one implausible), lane 2 two; two more rows name no lane.
+ResumoDia diaDeDuasPistas(int T) {
+  ResumoDia r{};
+  r.dia = "2025-03-13";
+  r.T = T;
+  r.linhas = 8;
+  const struct {
+    int pista, hora, minuto, cat, classe, kmh, cm;
+  } ps[] = {
+      {1, 7, 10, 0, 3, 95, 430}, {1, 7, 20, 0, 3, 95, 430}, {1, 17, 5, 2, 5, 130, 1800},
+      {2, 17, 40, 0, 2, 60, 450}, {2, 23, 59, 1, -1, 250, 460},
+  };
+  for (const auto &p : ps) {
+    ResumoPista &l = r.pista[p.pista - 1];
+    ++l.passagens;
+    ++l.contadas;
+    ++l.hora[p.hora];
+    if (T == 15) ++l.intervalo[(p.hora * 60 + p.minuto) / T];
+    ++l.cat[p.cat];
+    if (p.classe >= 0) ++l.classe[p.classe];
+    ++l.barraVel[std::min(p.kmh / LARGURA_BARRA_VEL, N_BARRAS_VEL - 1)];
+    if (p.cm >= CARRO_MIN_CM && p.cm <= CARRO_MAX_CM) ++l.comprCarro[p.cm - CARRO_MIN_CM];
+  }
+  ++r.pista[0].passagens; // not counted
+  r.pista[0].implausiveis = 1;
+  r.pista[0].maiorSequencia = 2;
+  r.pista[0].seqTvel = "95";
+  r.pista[0].seqTocup = "150";
+  r.pista[0].seqInicio = "2025-03-13 07:10:00";
+  r.pista[1].maiorSequencia = 1;
+  r.pista[1].seqTvel = "60";
+  r.pista[1].seqTocup = "300";
+  r.pista[1].seqInicio = "2025-03-13 17:40:00";
+  return r;
+}
+
+// One change to a book's text: value `valor` (0-based) of the line that starts
+// with `linha` becomes `novo`; with valor -1, the first `linha` in the text does.
+struct Edicao {
+  const char *linha;
+  int valor;
+  std::string novo;
+};
+
+std::string edita(std::string t, const Edicao &e) {
+  const std::string de = e.valor < 0 ? e.linha : "\n" + std::string(e.linha) + " ";
+  size_t p = t.find(de);
+  if (p == std::string::npos) {
+    ADD_FAILURE() << "no \"" << e.linha << "\" in the book's text";
+    return t;
+  }
+  if (e.valor < 0) return t.replace(p, de.size(), e.novo);
+  p += de.size();
+  for (int i = 0; i < e.valor; ++i) p = t.find(' ', p) + 1;
+  return t.replace(p, t.find_first_of(" \n", p) - p, e.novo);
 }
 
 } // namespace
@@ -259,4 +305,116 @@ TEST(Figures, HealthOnDaysOfTwentyThreeAndTwentyFiveHours) {
     julgaDia(s, 2, Limites{});
     EXPECT_EQ(s.estado[0], c.esperado) << c.name << ": " << s.figuras[0];
   }
+}
+
+TEST(DayBook, TheWrittenTextIsReadBackAsWritten) {
+  // The format itself: a day at 60 min on one lane, one passage.
+  ResumoDia um{};
+  um.dia = "2025-03-13";
+  um.T = 60;
+  um.linhas = 1;
+  ResumoPista &l = um.pista[0];
+  l.passagens = l.contadas = l.hora[8] = l.intervalo[8] = l.cat[1] = l.classe[2] = 1;
+  l.barraVel[9] = l.comprCarro[0] = l.maiorSequencia = 1;
+  l.seqTvel = "95";
+  l.seqTocup = "150";
+  l.seqInicio = "2025-03-13 08:30:00";
+  auto valores = [](int n, int um) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += i == um ? " 1" : " 0";
+    return s;
+  };
+  EXPECT_EQ(textoDoLivro(um, "k", 1),
+            "viduzevazVKR-status livro do dia, versao 2\nchave k\ndia 2025-03-13\nlinhas 1\n"
+            "pista 1 passagens 1\npista 1 contadas 1\npista 1 implausiveis 0\n"
+            "pista 1 sequencia 1 95 150 2025-03-13 08:30:00\n"
+            "pista 1 horas" + valores(24, 8) + "\npista 1 intervalos" + valores(24, 8) +
+            "\npista 1 categorias" + valores(10, 1) + "\npista 1 classes" + valores(7, 2) +
+            "\npista 1 velocidades" + valores(21, 9) + "\npista 1 carros" + valores(451, 0) +
+            "\nfim\n");
+
+  const struct {
+    const char *name;
+    ResumoDia r;
+    int pistas;
+  } cases[] = {
+      {"two lanes at 15 min", diaDeDuasPistas(15), 2},
+      {"a period that does not tile the day: no intervals", diaDeDuasPistas(7), 2},
+      {"one lane at 60 min", um, 1},
+      {"an empty day", [] { ResumoDia r{}; r.dia = "2025-03-13"; r.T = 15; return r; }(), 8},
+  };
+  for (const auto &c : cases) {
+    const std::string t = textoDoLivro(c.r, CHAVE, c.pistas);
+    ResumoDia lido;
+    ASSERT_TRUE(analisaLivro(t, c.r.dia, CHAVE, c.pistas, c.r.T, &lido)) << c.name << "\n" << t;
+    EXPECT_EQ(textoDoLivro(lido, CHAVE, c.pistas), t) << c.name;
+    EXPECT_EQ(lido.T, c.r.T) << c.name;
+    EXPECT_EQ(lido.pista[0].seqInicio, c.r.pista[0].seqInicio) << c.name;
+  }
+}
+
+TEST(DayBook, DamagedTextIsRefused) {
+  const std::string bom = textoDoLivro(diaDeDuasPistas(15), CHAVE, 2);
+  const std::string MAX = std::to_string(LLONG_MAX);
+  const struct {
+    const char *name;
+    std::vector<Edicao> edicoes;
+    int pistas = 2, T = 15;
+  } cases[] = {
+      {"another format version", {{"versao 2", -1, "versao 3"}}},
+      {"another key", {{"\nchave pistas 2", -1, "\nchave pistas 3"}}},
+      {"another day", {{"dia 2025-03-13", -1, "dia 2025-03-12"}}},
+      {"a lane fewer than read", {}, 3},
+      {"a lane more than read", {}, 1},
+      {"another period", {}, 2, 10},
+      {"intervals of a period that does not tile the day", {}, 2, 7},
+      {"no line end after fim", {{"fim\n", -1, "fim"}}},
+      {"a line after fim", {{"fim\n", -1, "fim\nfim\n"}}},
+      {"an empty line after fim", {{"fim\n", -1, "fim\n\n"}}},
+      {"a value missing", {{"pista 1 classes 0 0", -1, "pista 1 classes 0"}}},
+      {"a value too many", {{"pista 1 categorias ", -1, "pista 1 categorias 0 "}}},
+      // Sums that do not agree.
+      {"hours off", {{"pista 1 horas", 7, "3"}}},
+      {"intervals off", {{"pista 1 intervalos", 68, "0"}}},
+      {"categories off", {{"pista 2 categorias", 1, "2"}}},
+      {"speed bars off", {{"pista 2 velocidades", 20, "0"}}},
+      {"counted above passages", {{"pista 2 passagens", 0, "1"}}},
+      {"implausible above counted", {{"pista 1 implausiveis", 0, "4"}}},
+      {"classes above counted", {{"pista 1 classes", 3, "4"}}},
+      {"car lengths above counted", {{"pista 1 carros", 0, "4"}}},
+      {"passages above the day's rows", {{"linhas", 0, "5"}}},
+      {"a run longer than counted", {{"pista 2 sequencia", 0, "3"}}},
+      {"a run without its reading", {{" 60 300 2025-03-13 17:40:00", -1, ""}}},
+      {"a reading without its start", {{" 2025-03-13 17:40:00", -1, ""}}},
+      // Spellings the writer never uses.
+      {"a plus sign", {{"pista 1 passagens", 0, "+4"}}},
+      {"a leading zero", {{"pista 1 passagens", 0, "04"}}},
+      {"a trailing space", {{"pista 1 passagens 4\n", -1, "pista 1 passagens 4 \n"}}},
+      {"two spaces", {{"pista 1 passagens 4", -1, "pista 1 passagens  4"}}},
+      {"a tab", {{"pista 1 passagens 4", -1, "pista 1 passagens\t4"}}},
+      {"a carriage return", {{"\nlinhas 8\n", -1, "\nlinhas 8\r\n"}}},
+      {"a control character in a reading", {{"17:40:00", -1, "17:40\x01"}}},
+      {"a negative that keeps the sums", {{"pista 1 horas", 0, "-1"}, {"pista 1 horas", 7, "3"}}},
+      {"a number past long long", {{"linhas", 0, "9223372036854775808"}}},
+      {"a huge number", {{"linhas", 0, "99999999999999999999999999"}}},
+      {"sums past the largest count",
+       {{"linhas", 0, MAX}, {"pista 1 passagens", 0, MAX}, {"pista 1 contadas", 0, MAX},
+        {"pista 1 horas", 7, MAX}}},
+  };
+  ResumoDia r{};
+  r.linhas = -7; // a reader's own value: a refusal leaves it
+  for (const auto &c : cases) {
+    std::string t = bom;
+    for (const Edicao &e : c.edicoes) t = edita(t, e);
+    EXPECT_FALSE(analisaLivro(t, "2025-03-13", CHAVE, c.pistas, c.T, &r)) << c.name << "\n" << t;
+    EXPECT_EQ(r.linhas, -7) << c.name;
+  }
+  // A file cut anywhere.
+  for (size_t n = 0; n < bom.size(); ++n)
+    ASSERT_FALSE(analisaLivro(bom.substr(0, n), "2025-03-13", CHAVE, 2, 15, &r)) << n;
+  EXPECT_EQ(r.linhas, -7);
+  // The key and day the caller asks for.
+  EXPECT_FALSE(analisaLivro(bom, "2025-03-12", CHAVE, 2, 15, &r));
+  EXPECT_FALSE(analisaLivro(bom, "2025-03-13", "pistas 2", 2, 15, &r));
+  EXPECT_TRUE(analisaLivro(bom, "2025-03-13", CHAVE, 2, 15, &r));
 }

@@ -5,6 +5,8 @@
 #include "status/year_svg.h"
 #include "status/year_text.h"
 
+#include "zone.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,24 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Sets the process's zone for one case and puts the old one back.
-struct Zona {
-  std::string antes;
-  bool tinha;
-  explicit Zona(const char *tz) {
-    const char *a = std::getenv("TZ");
-    tinha = a != nullptr;
-    if (a) antes = a;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zona() {
-    if (tinha) setenv("TZ", antes.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-};
 
 const long long POR_HORA = 40; // each lane, each clock hour: 960 a day
 

@@ -7,14 +7,16 @@
 #include "status/dates.h"
 #include "status/whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -80,35 +82,116 @@ template <size_t N> void serie(std::string &t, int pista, const char *nome, cons
   t += "\n";
 }
 
-// Reads "pista P nome v1 v2 ..." with exactly n values into v.
-template <size_t N> bool leSerie(std::istringstream &in, int pista, const char *nome,
-                                 long long (&v)[N], size_t n = N) {
-  std::string linha;
-  if (!std::getline(in, linha)) return false;
-  std::istringstream l(linha);
-  std::string p, nomeLido;
-  int pistaLida;
-  if (!(l >> p >> pistaLida >> nomeLido) || p != "pista" || pistaLida != pista || nomeLido != nome)
-    return false;
-  for (size_t i = 0; i < n; ++i)
-    if (!(l >> v[i]) || v[i] < 0) return false;
-  std::string sobra;
-  return !(l >> sobra);
-}
-
-bool leValor(std::istringstream &in, const std::string &prefixo, std::string *valor) {
-  std::string linha;
-  if (!std::getline(in, linha) || linha.compare(0, prefixo.size(), prefixo) != 0) return false;
-  *valor = linha.substr(prefixo.size());
+// The next line of t from *pos, without its '\n'. A last line without one is
+// a file cut short.
+bool proximaLinha(const std::string &t, size_t *pos, std::string_view *linha) {
+  const size_t fim = t.find('\n', *pos);
+  if (fim == std::string::npos) return false;
+  *linha = std::string_view(t).substr(*pos, fim - *pos);
+  *pos = fim + 1;
   return true;
 }
 
-bool leNumero(std::istringstream &in, const std::string &prefixo, long long *n) {
-  std::string v;
-  if (!leValor(in, prefixo, &v) || v.empty()) return false;
-  char *fim;
-  *n = std::strtoll(v.c_str(), &fim, 10);
-  return *fim == '\0' && *n >= 0;
+// Takes prefixo off the front of *v.
+bool tira(std::string_view *v, std::string_view prefixo) {
+  if (v->substr(0, prefixo.size()) != prefixo) return false;
+  v->remove_prefix(prefixo.size());
+  return true;
+}
+
+// A count as the writer spells it: "0", or digits without a leading zero, no
+// sign, within long long. Any other spelling would not come back the same.
+bool numero(std::string_view v, long long *n) {
+  if (v.empty() || (v.size() > 1 && v[0] == '0')) return false;
+  long long x = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return false;
+    const int d = c - '0';
+    if (x > (LLONG_MAX - d) / 10) return false;
+    x = x * 10 + d;
+  }
+  *n = x;
+  return true;
+}
+
+bool linhaNumero(const std::string &t, size_t *pos, const std::string &prefixo, long long *n) {
+  std::string_view l;
+  return proximaLinha(t, pos, &l) && tira(&l, prefixo) && numero(l, n);
+}
+
+// "pista P nome v1 v2 ..." with exactly n values into v.
+template <size_t N> bool leSerie(const std::string &t, size_t *pos, int pista, const char *nome,
+                                 long long (&v)[N], size_t n = N) {
+  std::string_view l;
+  if (!proximaLinha(t, pos, &l) || !tira(&l, "pista " + std::to_string(pista) + " " + nome))
+    return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!tira(&l, " ")) return false;
+    const size_t fim = std::min(l.find(' '), l.size());
+    if (!numero(l.substr(0, fim), &v[i])) return false;
+    l.remove_prefix(fim);
+  }
+  return l.empty();
+}
+
+// Text of a run's reading: printable, no space where the space separates it.
+bool textoLimpo(std::string_view v, bool comEspaco) {
+  if (v.empty() || v[0] == ' ') return false;
+  for (char c : v)
+    if (c < (comEspaco ? ' ' : '!') || c > '~') return false;
+  return true;
+}
+
+// The text of *v before its first space; *v keeps what follows that space.
+std::string_view corta(std::string_view *v) {
+  const size_t e = std::min(v->find(' '), v->size());
+  const std::string_view antes = v->substr(0, e);
+  v->remove_prefix(std::min(e + 1, v->size()));
+  return antes;
+}
+
+// "N", or "N TVEL TOCUP INICIO" when N > 0, as the writer puts a lane's longest run.
+bool leSequencia(std::string_view v, ResumoPista *l) {
+  const bool so = v.find(' ') == std::string_view::npos;
+  if (!numero(corta(&v), &l->maiorSequencia)) return false;
+  if (l->maiorSequencia == 0) return so;
+  const std::string_view tvel = corta(&v), tocup = corta(&v);
+  if (!textoLimpo(tvel, false) || !textoLimpo(tocup, false) || !textoLimpo(v, true)) return false;
+  l->seqTvel = tvel;
+  l->seqTocup = tocup;
+  l->seqInicio = v;
+  return true;
+}
+
+// The sum of v[0..n), when it stays within limite; counts are not negative.
+bool somaAte(const long long *v, size_t n, long long limite, long long *soma) {
+  long long s = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (v[i] > limite - s) return false;
+    s += v[i];
+  }
+  *soma = s;
+  return true;
+}
+
+bool somaIgual(const long long *v, size_t n, long long total) {
+  long long s;
+  return somaAte(v, n, total, &s) && s == total;
+}
+
+// The facts of one lane agree as the day reader makes them: each counted
+// passage is in one hour, one interval (when the period tiles the day), one
+// category and one speed bar, and in a run of at least one.
+bool pistaCoerente(const ResumoPista &l, size_t nIntervalos) {
+  long long s;
+  return l.contadas <= l.passagens && l.implausiveis <= l.contadas &&
+         l.maiorSequencia <= l.contadas && (l.maiorSequencia > 0) == (l.contadas > 0) &&
+         somaIgual(l.hora, 24, l.contadas) &&
+         (nIntervalos == 0 || somaIgual(l.intervalo, nIntervalos, l.contadas)) &&
+         somaIgual(l.cat, MAX_CATEGORIAS, l.contadas) &&
+         somaIgual(l.barraVel, N_BARRAS_VEL, l.contadas) &&
+         somaAte(l.classe, N_CLASSES, l.contadas, &s) &&
+         somaAte(l.comprCarro, N_COMPR_CARRO, l.contadas, &s);
 }
 
 } // namespace
@@ -159,36 +242,35 @@ std::string textoDoLivro(const ResumoDia &r, const std::string &chave, int pista
 
 bool analisaLivro(const std::string &texto, const std::string &dia, const std::string &chave,
                   int pistas, int T, ResumoDia *r) {
-  std::istringstream in(texto);
-  std::string linha, valor;
+  size_t pos = 0;
+  std::string_view linha;
   ResumoDia s{};
   s.dia = dia;
   s.T = T;
-  if (!std::getline(in, linha) || linha != CABECALHO) return false;
-  if (!leValor(in, "chave ", &valor) || valor != chave) return false;
-  if (!leValor(in, "dia ", &valor) || valor != dia) return false;
-  if (!leNumero(in, "linhas ", &s.linhas)) return false;
-  const size_t nIntervalos = periodoSuportado(s.T) ? static_cast<size_t>(24 * 60 / s.T) : 0;
+  if (!proximaLinha(texto, &pos, &linha) || linha != CABECALHO) return false;
+  if (!proximaLinha(texto, &pos, &linha) || !tira(&linha, "chave ") || linha != chave) return false;
+  if (!proximaLinha(texto, &pos, &linha) || !tira(&linha, "dia ") || linha != dia) return false;
+  if (!linhaNumero(texto, &pos, "linhas ", &s.linhas)) return false;
+  const size_t nIntervalos = periodoSuportado(T) ? static_cast<size_t>(24 * 60 / T) : 0;
+  long long passagens = 0; // the lanes' so far: each is one of the day's rows
   for (int p = 1; p <= pistas && p <= MAX_PISTAS; ++p) {
     ResumoPista &l = s.pista[p - 1];
     const std::string pista = "pista " + std::to_string(p) + " ";
-    if (!leNumero(in, pista + "passagens ", &l.passagens) ||
-        !leNumero(in, pista + "contadas ", &l.contadas) ||
-        !leNumero(in, pista + "implausiveis ", &l.implausiveis) ||
-        !leValor(in, pista + "sequencia ", &valor))
+    if (!linhaNumero(texto, &pos, pista + "passagens ", &l.passagens) ||
+        !linhaNumero(texto, &pos, pista + "contadas ", &l.contadas) ||
+        !linhaNumero(texto, &pos, pista + "implausiveis ", &l.implausiveis) ||
+        !proximaLinha(texto, &pos, &linha) || !tira(&linha, pista + "sequencia ") ||
+        !leSequencia(linha, &l) || !leSerie(texto, &pos, p, "horas", l.hora) ||
+        !leSerie(texto, &pos, p, "intervalos", l.intervalo, nIntervalos) ||
+        !leSerie(texto, &pos, p, "categorias", l.cat) ||
+        !leSerie(texto, &pos, p, "classes", l.classe) ||
+        !leSerie(texto, &pos, p, "velocidades", l.barraVel) ||
+        !leSerie(texto, &pos, p, "carros", l.comprCarro))
       return false;
-    std::istringstream seq(valor);
-    if (!(seq >> l.maiorSequencia) || l.maiorSequencia < 0) return false;
-    if (l.maiorSequencia > 0) {
-      if (!(seq >> l.seqTvel >> l.seqTocup) || !std::getline(seq >> std::ws, l.seqInicio))
-        return false;
-    }
-    if (!leSerie(in, p, "horas", l.hora) || !leSerie(in, p, "intervalos", l.intervalo, nIntervalos) ||
-        !leSerie(in, p, "categorias", l.cat) || !leSerie(in, p, "classes", l.classe) ||
-        !leSerie(in, p, "velocidades", l.barraVel) || !leSerie(in, p, "carros", l.comprCarro))
-      return false;
+    if (!pistaCoerente(l, nIntervalos) || l.passagens > s.linhas - passagens) return false;
+    passagens += l.passagens;
   }
-  if (!std::getline(in, linha) || linha != "fim" || std::getline(in, linha)) return false;
+  if (!proximaLinha(texto, &pos, &linha) || linha != "fim" || pos != texto.size()) return false;
   *r = s;
   return true;
 }

@@ -29,11 +29,12 @@ Livro livroDe(const std::string &lugar, const Configuracao &c, const Limites &li
 // limits that shape it and the format's version.
 std::string chaveDoLivro(const Configuracao &c, const Limites &lim);
 
-// The text of r's summary under chave, for pistas lanes.
+// The text of r's file: pistas lanes, its intervals those of r.T.
 std::string textoDoLivro(const ResumoDia &r, const std::string &chave, int pistas);
-// Parses a summary's text: true, with *r, only for a text that textoDoLivro
-// would write for dia under chave with pistas lanes and period T, and whose
-// counts agree with each other. Anything else is remade.
+// Reads a file's text into *r (untouched on false) for a counter of pistas lanes
+// and period T. Only a text that textoDoLivro would write back byte for byte, and
+// whose counts agree with each other as the day reader makes them, is taken: a
+// damaged file is remade, never believed.
 bool analisaLivro(const std::string &texto, const std::string &dia, const std::string &chave,
                   int pistas, int T, ResumoDia *r);
 

@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,8 +81,8 @@ int countOf(const std::string &text, const std::string &needle) {
 const char *writeShimLibrary() { return VKR_WRITE_SHIM; }
 
 Program::Program(const std::string &start, int speed, bool unbuffered,
-                 const std::vector<std::string> &env)
-    : start_(utcSeconds(start)), speed_(speed) {
+                 const std::vector<std::string> &env, bool journal)
+    : start_(utcSeconds(start)), speed_(speed), journal_(journal) {
   const std::string lib = fakeTimeLibrary();
   if (lib.empty()) ADD_FAILURE() << "libfaketime not found";
   int outPipe[2], errPipe[2];
@@ -93,12 +94,17 @@ Program::Program(const std::string &start, int speed, bool unbuffered,
   // Room for a long backlog's progress while the test is busy elsewhere.
   fcntl(outPipe[1], F_SETPIPE_SZ, 1 << 20);
   const std::string spec = "@" + start + " x" + std::to_string(speed);
+  struct stat st;
+  const std::string stream = journal && fstat(outPipe[1], &st) == 0
+                                 ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+                                 : "";
   t0_ = monotonicNow();
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(VKR_CONS_DIR) != 0) _exit(126);
     dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
+    dup2(journal ? outPipe[1] : errPipe[1], 2);
+    if (journal) setenv("JOURNAL_STREAM", stream.c_str(), 1);
     setenv("TZ", "UTC", 1);
     setenv("FAKETIME", spec.c_str(), 1);
     for (const std::string &e : env) {
@@ -159,10 +165,11 @@ void Program::collect(int st) {
   ssize_t n;
   while ((n = read(outFd_, buf, sizeof buf)) > 0) out_.append(buf, n);
   while ((n = read(errFd_, buf, sizeof buf)) > 0) err_.append(buf, n);
-  if (err_.find("Sanitizer") != std::string::npos || err_.find("runtime error:") != std::string::npos)
-    ADD_FAILURE() << "the program's sanitizer report:\n" << err_;
+  const std::string &err = journal_ ? out_ : err_;
+  if (err.find("Sanitizer") != std::string::npos || err.find("runtime error:") != std::string::npos)
+    ADD_FAILURE() << "the program's sanitizer report:\n" << err;
   if (signal_ && signal_ != SIGKILL)
-    ADD_FAILURE() << "the program ended on signal " << signal_ << "\n" << err_;
+    ADD_FAILURE() << "the program ended on signal " << signal_ << "\n" << err;
 }
 
 bool Program::waitFor(const std::string &needle, double maxSeconds, int times) {

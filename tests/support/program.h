@@ -28,9 +28,11 @@ public:
   // Starts it like runProgram. With unbuffered, standard output is unbuffered
   // (stdbuf -o0): every message reaches the test the moment it is printed. env
   // holds "NAME=value" entries set for it alone; a LD_PRELOAD there comes
-  // before libfaketime.
+  // before libfaketime. With journal, standard error shares standard output's
+  // pipe and JOURNAL_STREAM names it, as systemd starts a service that logs to
+  // the journal: out() is what the journal gets, err() stays empty.
   Program(const std::string &start, int speed, bool unbuffered = false,
-          const std::vector<std::string> &env = {});
+          const std::vector<std::string> &env = {}, bool journal = false);
   ~Program(); // kills it when still running
   Program(const Program &) = delete;
   Program &operator=(const Program &) = delete;
@@ -71,6 +73,7 @@ private:
   struct timespec t0_, t1_;
   bool done_ = false, exited_ = false;
   int status_ = -1, signal_ = 0;
+  bool journal_ = false;
 };
 
 // Runs the built status tool with args, its clock frozen at the fake local time
