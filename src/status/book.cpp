@@ -212,7 +212,7 @@ std::string chaveDoLivro(const Configuracao &c, const Limites &lim) {
                         c.pistas, c.T, c.eixos, f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
   for (int p = 0; p < c.pistas && p < MAX_PISTAS; ++p) k += " " + std::to_string(c.distancia[p]);
   k += " categorias";
-  for (const Categoria &x : c.categorias)
+  for (const Categoria &x : c.tabelaCategorias)
     k += texto(" %d:%d:%d", x.compr_min, x.compr_max, x.eixos);
   return k + texto(" limites %d km/h %d cm", lim.velocidadeMax, lim.comprimentoMax);
 }

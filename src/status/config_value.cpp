@@ -6,7 +6,7 @@ void configuracaoDoPrograma(Configuracao *c) {
   *c = Configuracao{};
   leConfiguracao(c->leitura);
   // The program's state, copied: the only lines of the tool that name it.
-  // BEGIN copia da configuracao
+  // BEGIN copy of the program's configuration
   c->id = idVK;
   c->pistas = nr_pistas;
   c->T = TimeAmostra;
@@ -20,8 +20,8 @@ void configuracaoDoPrograma(Configuracao *c) {
     c->distancia[p] = faixas[p].DISTANCIA;
     c->sentido[p] = faixas[p].SENTIDO;
   }
-  for (int k = 0; k < MAX_CATEGORIAS; ++k) c->categorias[k] = categoria[k];
-  // END copia da configuracao
+  for (int k = 0; k < MAX_CATEGORIAS; ++k) c->tabelaCategorias[k] = categoria[k];
+  // END copy of the program's configuration
 }
 
 std::string recusaDaConfiguracao(const Configuracao &c) {

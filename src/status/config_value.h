@@ -21,7 +21,7 @@ struct Configuracao {
   int fatores[N_FATORES];
   int distancia[MAX_PISTAS];            // faixas.DISTANCIA per lane, cm
   int sentido[MAX_PISTAS];              // faixas.SENTIDO per lane
-  Categoria categorias[MAX_CATEGORIAS];
+  Categoria tabelaCategorias[MAX_CATEGORIAS]; // the categorias table, in order
 };
 
 // Reads the configuration with the program's own readers and rules, in its

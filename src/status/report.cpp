@@ -127,7 +127,7 @@ void configuracao(const Configuracao &c) {
     char r[32];
     std::snprintf(r, sizeof r, "Categoria %d", k + 1);
     char v[96];
-    const Categoria &x = c.categorias[k];
+    const Categoria &x = c.tabelaCategorias[k];
     if (x.compr_max > x.compr_min)
       std::snprintf(v, sizeof v, "%d < comprimento <= %d cm, mascara de eixos %d", x.compr_min,
                     x.compr_max, x.eixos);

@@ -142,7 +142,7 @@ EscopoAno escopo(const std::vector<DiaDoPeriodo> &periodo, const std::vector<int
     }
     ++e.validos;
     estado = ANO_VALIDO;
-    bool categorias = true;
+    bool comCategorias = true;
     for (int p : pistas) {
       const EstadoPista s = x.d->estado[p - 1];
       if (s == EST_VOLUME || s == EST_CALIBRACAO) {
@@ -150,7 +150,7 @@ EscopoAno escopo(const std::vector<DiaDoPeriodo> &periodo, const std::vector<int
         estado = ANO_MANTIDO;
       }
       // A length error moves passages between categories, not out of the count.
-      if (s == EST_CALIBRACAO) categorias = false;
+      if (s == EST_CALIBRACAO) comCategorias = false;
     }
     // A clock hour that happened twice holds two hours' passages.
     for (int k = 0; k < 24; ++k)
@@ -158,7 +158,7 @@ EscopoAno escopo(const std::vector<DiaDoPeriodo> &periodo, const std::vector<int
     vol.soma1(x.mes, x.semana, static_cast<double>(total));
     somaMes[x.mes] += static_cast<double>(total);
     ++e.diasMes[x.mes];
-    if (categorias)
+    if (comCategorias)
       for (int c = 0; c < MAX_CATEGORIAS; ++c) {
         long long n = 0;
         for (int p : pistas) n += x.d->pista[p - 1].cat[c];
