@@ -1,4 +1,4 @@
-// Readings: the day health of one day, from the day book where it can, and
+// Reading: the day health of one day, from the day book where it can, and
 // the board checks that decide whether the counter can keep counting: the
 // clock (adjtimex), the index, the database's disk (SQL, statvfs).
 #include "status/board.h"

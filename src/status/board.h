@@ -1,4 +1,4 @@
-// Readings: the day health of the judged day, from the day book where it can,
+// Reading: the day health of the judged day, from the day book where it can,
 // and the board checks: the clock, the index, the database's disk.
 #pragma once
 

@@ -66,13 +66,13 @@ void leCalendario(const std::string &dia, const FonteDias &fonte, const ResumoDi
   // calendar's records and its waiting passages, never its consolidated ones.
   const std::string periodoT = std::to_string(T);
   const std::string periodo = " between '" + dias[ANTES] + " 00:00:00' and '" + dia + " 23:59:59'";
-  const std::set<long long> comRegistro = intervalos(
-      "select DATAHORA div 10000, minute(DATAHORA) div " + periodoT + " from amostras where DATAHORA" +
-      periodo + " group by 1, 2");
-  const std::set<long long> esperando = intervalos(
-      "select DATAHORA div 10000, minute(DATAHORA) div " + periodoT + " from " +
-      passagensComIndice(fonte.indice) + " where consol = 0 and DATAHORA" + periodo +
-      " group by 1, 2");
+  const std::set<long long> comRegistro =
+      intervalos("select DATAHORA div 10000, minute(DATAHORA) div " + periodoT +
+                 " from amostras where DATAHORA" + periodo + " group by 1, 2");
+  const std::set<long long> esperando =
+      intervalos("select DATAHORA div 10000, minute(DATAHORA) div " + periodoT + " from " +
+                 passagensComIndice(fonte.indice) + " where consol = 0 and DATAHORA" + periodo +
+                 " group by 1, 2");
 
   calendario->clear();
   const int porHora = 60 / T;

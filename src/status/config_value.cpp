@@ -1,4 +1,4 @@
-// The configuration value: the one place the tool reads the program's
+// Configuration value: the one place the tool reads the program's
 // process-wide configuration, right after the program's readers filled it.
 #include "status/config_value.h"
 

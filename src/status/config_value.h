@@ -1,4 +1,4 @@
-// The configuration value: the counter's configuration as the program reads
+// Configuration value: the counter's configuration as the program reads
 // it, copied once a run and passed to every function of the tool that needs it.
 #pragma once
 

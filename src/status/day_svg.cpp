@@ -212,22 +212,22 @@ std::string svgDoDia(const DiaTrafego &d) {
     std::string titulo = c.dia + " " + NOME_SEMANA[c.semana] + ": " +
                          (c.detalhe.empty() ? NOME_DIA[c.estado] : c.detalhe) + "; volume " +
                          std::to_string(c.volume);
-    g.s += "<g><title>" + escapa(titulo) + "</title>\n<rect x=\"" + coord(x) + "\" y=\"" + coord(y) +
-           "\" width=\"" + coord(celulaL) + "\" height=\"" + coord(celulaA) + "\" class=\"e" +
-           std::to_string(c.estado) + "\"/>\n";
+    g.s += "<g><title>" + escapa(titulo) + "</title>\n<rect x=\"" + coord(x) + "\" y=\"" +
+           coord(y) + "\" width=\"" + coord(celulaL) + "\" height=\"" + coord(celulaA) +
+           "\" class=\"e" + std::to_string(c.estado) + "\"/>\n";
     // White text on the one dark state.
     const bool escuro = c.estado == DIA_SEM_REGISTRO;
     g.texto(x + 8, y + 22, c.dia.substr(8, 2) + "/" + c.dia.substr(5, 2), escuro ? "c claro" : "c");
     g.texto(x + 8, y + 44, std::to_string(c.volume), escuro ? "v claro" : "v");
     if (i + 1 == d.calendario.size())
-      g.s += "<rect x=\"" + coord(x + 2) + "\" y=\"" + coord(y + 2) + "\" width=\"" + coord(celulaL - 4) +
-             "\" height=\"" + coord(celulaA - 4) + "\" class=\"hoje\"/>\n";
+      g.s += "<rect x=\"" + coord(x + 2) + "\" y=\"" + coord(y + 2) + "\" width=\"" +
+             coord(celulaL - 4) + "\" height=\"" + coord(celulaA - 4) + "\" class=\"hoje\"/>\n";
     g.s += "</g>\n";
   }
   for (int s = 0; s < N_ESTADOS_DIA; ++s) {
     const double x = 16 + (s % 2) * 330, y = fimCal + 18 + (s / 2) * 26;
-    g.s += "<rect x=\"" + coord(x) + "\" y=\"" + coord(y) + "\" width=\"18\" height=\"18\" class=\"e" +
-           std::to_string(s) + "\"/>\n";
+    g.s += "<rect x=\"" + coord(x) + "\" y=\"" + coord(y) +
+           "\" width=\"18\" height=\"18\" class=\"e" + std::to_string(s) + "\"/>\n";
     g.texto(x + 24, y + 15, NOME_DIA[s], "l");
   }
   g.texto(16, altura - 10,

@@ -1,4 +1,4 @@
-// Readings: the facts of the report and the check, read with statements whose
+// Reading: the facts of the report and the check, read with statements whose
 // conditions an index can serve, so that their cost does not grow with the
 // history: the backlog, the records, the picture lists, the lanes, the files.
 #include "status/facts.h"
@@ -99,8 +99,11 @@ long long idadeNaFila(const Fatos &f, int T, const std::string &path, const std:
 }
 
 void leRegistros(Fatos &f, int T) {
-  consulta("select ARQUIVO, DATAHORA, ENVIADO from amostras order by DATAHORA desc limit 5",
-           [&](MYSQL_ROW r) { f.ultimos.push_back({textoDaColuna(r, 0), textoDaColuna(r, 1), (int)numeroDaColuna(r, 2)}); });
+  consulta(
+      "select ARQUIVO, DATAHORA, ENVIADO from amostras order by DATAHORA desc limit 5",
+      [&](MYSQL_ROW r) {
+        f.ultimos.push_back({textoDaColuna(r, 0), textoDaColuna(r, 1), (int)numeroDaColuna(r, 2)});
+      });
   consulta("select max(DATAHORA) from amostras",
            [&](MYSQL_ROW r) { f.ultimoIntervalo = textoDaColuna(r, 0); });
   consulta("select ARQUIVO, DATAHORA from amostras where ENVIADO=0", [&](MYSQL_ROW r) {

@@ -1,4 +1,4 @@
-// Readings: the facts the report, the check and the metrics show, read once a
+// Reading: the facts the report, the check and the metrics show, read once a
 // run with statements whose conditions an index can serve.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The thresholds and limits of the status tool's problems, all changeable by option.
+// Options: the thresholds and limits of the tool's rules, all changeable by option.
 #pragma once
 
 #include "status/threshold.h"

@@ -1,4 +1,4 @@
-// Readings: the helpers of the tool's statements, and the index they name.
+// Reading: the helpers of the tool's statements, and the index they name.
 #include "status/query.h"
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// Readings: the tool's statements, each on a connection of its own with the
+// Reading: the tool's statements, each on a connection of its own with the
 // program's connection convention, and the few helpers every reader shares.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Readings: whether the program runs. Under systemd its unit says so: the unit hides the
+// Reading: whether the program runs. Under systemd its unit says so: the unit hides the
 // program's process from other users (ProtectProc=invisible), so /proc proves
 // nothing there. Without systemd, or with the program not installed as a unit,
 // a process of the program installed beside this tool.

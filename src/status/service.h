@@ -1,4 +1,4 @@
-// Readings: whether the program runs.
+// Reading: whether the program runs.
 #pragma once
 
 #include "status/facts.h"

@@ -1,4 +1,4 @@
-// Presentation's files: a file named on the command line, written whole or
+// Shared: a file named on the command line, written whole or
 // not at all, the way the program writes its records.
 #include "status/whole_file.h"
 

@@ -1,5 +1,5 @@
-// Presentation's files: a file named on the command line (a picture, the
-// metrics) or a day of the book, written whole or not at all.
+// Shared: a file named on the command line (a picture, the metrics) or a day
+// of the book, written whole or not at all.
 #pragma once
 
 #include <string>

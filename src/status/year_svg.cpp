@@ -93,11 +93,12 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
          std::to_string(e.validos) + " dias validos, " + std::to_string(e.rejeitados) +
          " rejeitados)";
   g.texto(16, 66, met, "s");
-  std::string k = "K30 " + (e.k30.dada ? texto("%.2f %%", e.k30.pct) : std::string("-")) + ", K100 " +
-                  (e.k100.dada ? texto("%.2f %%", e.k100.pct) : std::string("-"));
+  std::string k = "K30 " + (e.k30.dada ? texto("%.2f %%", e.k30.pct) : std::string("-")) +
+                  ", K100 " + (e.k100.dada ? texto("%.2f %%", e.k100.pct) : std::string("-"));
   if (a.sentidos > 1)
-    k += ", D30 " + (e.temD30 ? texto("%.2f %%", e.d30) + " (sentido " + std::to_string(e.sentidoD30) + ")"
-                              : std::string("-"));
+    k += ", D30 " +
+         (e.temD30 ? texto("%.2f %%", e.d30) + " (sentido " + std::to_string(e.sentidoD30) + ")"
+                   : std::string("-"));
   g.texto(16, 92, k + " - todas as pistas", "s");
 
   // 1. The monthly averages over the AADT.
@@ -146,8 +147,9 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
     const HoraDoAno &h = e.maiores[i];
     std::string t = "hora " + std::to_string(i + 1) + ": " + h.inicio.substr(0, 16) + ", ";
     if (e.fatores) t += texto("%.2f %% da VMDA, ", h.pct);
-    g.s += "<circle cx=\"" + coord(xDe(i + 1)) + "\" cy=\"" + coord(topo3 + alt3 - h.volume * esc3) +
-           "\" r=\"2.5\"><title>" + escapa(t + std::to_string(h.volume)) + "</title></circle>\n";
+    g.s += "<circle cx=\"" + coord(xDe(i + 1)) + "\" cy=\"" +
+           coord(topo3 + alt3 - h.volume * esc3) + "\" r=\"2.5\"><title>" +
+           escapa(t + std::to_string(h.volume)) + "</title></circle>\n";
   }
   g.s += "</g>\n";
   for (int pos : {1, 50, 100, 150, 200}) {
@@ -189,8 +191,8 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
   }
   for (int s = 0; s < N_ESTADOS_DIA_ANO; ++s) {
     const double x = 16 + (s % 2) * 384, y = fimCal + 18 + (s / 2) * 26;
-    g.s += "<rect x=\"" + coord(x) + "\" y=\"" + coord(y) + "\" width=\"18\" height=\"18\" class=\"e" +
-           std::to_string(s) + "\"/>\n";
+    g.s += "<rect x=\"" + coord(x) + "\" y=\"" + coord(y) +
+           "\" width=\"18\" height=\"18\" class=\"e" + std::to_string(s) + "\"/>\n";
     g.texto(x + 24, y + 15, NOME_ESTADO_DIA_ANO[s], "l");
   }
   g.texto(16, altura - 10,
