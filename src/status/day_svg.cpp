@@ -224,15 +224,8 @@ std::string svgDoDia(const DiaTrafego &d) {
              coord(celulaL - 4) + "\" height=\"" + coord(celulaA - 4) + "\" class=\"hoje\"/>\n";
     g.s += "</g>\n";
   }
-  for (int s = 0; s < N_ESTADOS_DIA; ++s) {
-    const double x = 16 + (s % 2) * 330, y = fimCal + 18 + (s / 2) * 26;
-    g.s += "<rect x=\"" + coord(x) + "\" y=\"" + coord(y) +
-           "\" width=\"18\" height=\"18\" class=\"e" + std::to_string(s) + "\"/>\n";
-    g.texto(x + 24, y + 15, NOME_DIA[s], "l");
-  }
-  g.texto(16, altura - 10,
-          "Passagens que o viduzevazVKR conta, consolidadas ou nao. Cada dia julgado por todas as regras.",
-          "v");
-  g.s += "</svg>\n";
+  legendaEFim(g, fimCal, 330, N_ESTADOS_DIA, NOME_DIA, altura,
+              "Passagens que o viduzevazVKR conta, consolidadas ou nao. Cada dia julgado por "
+              "todas as regras.");
   return g.s;
 }

@@ -64,6 +64,18 @@ void abreSvg(Svg &g, double altura, const std::string &titulo) {
   g.s += "<title>" + titulo + "</title>\n";
 }
 
+void legendaEFim(Svg &g, double topo, double coluna, int n, const char *const *nomes,
+                 double altura, const std::string &nota) {
+  for (int s = 0; s < n; ++s) {
+    const double x = 16 + (s % 2) * coluna, y = topo + 18 + (s / 2) * 26;
+    g.s += "<rect x=\"" + coord(x) + "\" y=\"" + coord(y) +
+           "\" width=\"18\" height=\"18\" class=\"e" + std::to_string(s) + "\"/>\n";
+    g.texto(x + 24, y + 15, nomes[s], "l");
+  }
+  g.texto(16, altura - 10, nota, "v");
+  g.s += "</svg>\n";
+}
+
 double moldura(Svg &g, double topo, double altura, double alto, double passo,
                const std::string &titulo, const std::string &rotuloY, bool milhares) {
   g.texto(16, topo - 16, titulo, "tp");

@@ -29,6 +29,12 @@ struct Svg {
 // and altura high with its viewBox and fonts, and its title.
 void abreSvg(Svg &g, double altura, const std::string &titulo);
 
+// The legend of n state colours (classes e0 .. e<n-1>) from topo, two a row,
+// the second column coluna to the right, and the document's end after a note
+// at its foot.
+void legendaEFim(Svg &g, double topo, double coluna, int n, const char *const *nomes,
+                 double altura, const std::string &nota);
+
 // A plot frame from 0 to alto in steps of passo: title, horizontal grid with
 // its numbers, y axis label; returns the scale (units per unit of the figure).
 // milhares: the numbers in thousands ("20 mil") once the scale reaches ten

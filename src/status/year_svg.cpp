@@ -189,15 +189,8 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
              "\"><title>" + escapa(t) + "</title></rect>\n";
     }
   }
-  for (int s = 0; s < N_ESTADOS_DIA_ANO; ++s) {
-    const double x = 16 + (s % 2) * 384, y = fimCal + 18 + (s / 2) * 26;
-    g.s += "<rect x=\"" + coord(x) + "\" y=\"" + coord(y) +
-           "\" width=\"18\" height=\"18\" class=\"e" + std::to_string(s) + "\"/>\n";
-    g.texto(x + 24, y + 15, NOME_ESTADO_DIA_ANO[s], "l");
-  }
-  g.texto(16, altura - 10,
-          "Passagens que o viduzevazVKR conta. Volumes dos dias validos; horas repetidas fora da posicao.",
-          "v");
-  g.s += "</svg>\n";
+  legendaEFim(g, fimCal, 384, N_ESTADOS_DIA_ANO, NOME_ESTADO_DIA_ANO, altura,
+              "Passagens que o viduzevazVKR conta. Volumes dos dias validos; horas repetidas "
+              "fora da posicao.");
   return g.s;
 }
