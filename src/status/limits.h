@@ -36,6 +36,3 @@ struct Limites {
   Limiar discoDias = limiarDesde(30); // days left on the database's disk
   bool relogioAviso = false;    // an unsynchronized clock is a warning
 };
-
-// The lag range of a warning, in minutes.
-Limiar limiarAtrasoAviso(const Limites &lim);
