@@ -97,6 +97,7 @@ std::set<std::string> umDiaDoBanco(const FonteDias &f, const std::string &dia,
 void leSaude(Fatos &f, const Configuracao &c, const Limites &lim, const Leitura &o) {
   FonteDias fonte = fonteDosDias(c, lim, o.livro, f.placa.indice, f.agoraT, o.todosOsDias);
   f.livro = fonte.livro;
+  // The run's own keeping step in place of the source's, and none without one.
   fonte.guarda = nullptr;
   if (o.guarda) fonte.guarda = [&](const ResumoDia &r) { o.guarda(fonte.livro, r); };
 
