@@ -20,7 +20,8 @@
 //      day is read from the database once. The other readings: the backlog,
 //      records, lists, lanes and files (facts.cpp), the judged day and the
 //      board's clock and disks (board.cpp), the program's process (service.cpp),
-//      all through query.cpp's statements.
+//      all through query.cpp's statements. The day reader's test seam
+//      (day_test_hook.h) is the tool's one process-wide variable; tests alone set it.
 //   4. The rules, pure on what was read: the day health (health.cpp), the
 //      problems (problems.cpp), the traffic figures (figures.cpp), the
 //      calendar's days (calendar.cpp), the station's year (year.cpp).
