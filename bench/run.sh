@@ -127,3 +127,10 @@ out=bench/RESULTS.md
 } | tee "$out.new"
 mv "$out.new" "$out"
 [ ! -f "$B/RESULTS.before.md" ] || bench/board.sh --keep "$B/RESULTS.before.md"
+# The sections that modes of their own measure stay as they were.
+if [ -f "$B/RESULTS.before.md" ]; then
+  for title in "Status tool as the history grows" "Status tool's memory on a day still waiting"       "Status tool and the day book" "Status tool: the station's year"; do
+    awk -v title="## $title" '/^## / { on = ($0 == title) } on' "$B/RESULTS.before.md" >"$B/section.md"
+    [ ! -s "$B/section.md" ] || keep_section "$title" "$B/section.md"
+  done
+fi
