@@ -4,7 +4,8 @@
 # keeps its table in bench/RESULTS.md. Takes about 10 minutes, most of it
 # loading ten million history rows.
 #
-#   bench/run.sh          everything, into bench/RESULTS.md
+#   bench/run.sh          everything but the modes below, into bench/RESULTS.md,
+#                         whose sections of those modes stay as they were
 #   bench/run.sh status   only the status tool's figures, on standard output
 #   bench/run.sh history  the status tool at a week and at 300 days of history
 #                         (8 lanes, period 5, 50,000 passages a day, all sent):
