@@ -4,9 +4,9 @@ manual pages in dist/). Python's standard library only; no network.
 
   docs.py links                     every relative link and #anchor of the Markdown
                                     files resolves (GitHub's heading slugs)
-  docs.py options HELP MAN          the options a --help text lists (HELP: a file,
-                                    or - for none: the program takes no option) are
-                                    exactly those the manual page source MAN names
+  docs.py options MAN [PROGRAM]     the options PROGRAM --help lists are exactly
+                                    those the manual page source MAN names; without
+                                    PROGRAM (it takes none), MAN names none
   docs.py tables [--check]          writes the tables that have a second copy from
                                     their source; --check fails when a copy is stale
   docs.py examples DIR [--check]    puts each output DIR/NAME.txt into the fenced
@@ -17,6 +17,7 @@ manual pages in dist/). Python's standard library only; no network.
 import difflib
 import os
 import re
+import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -146,8 +147,14 @@ def man_text(src):
 
 
 def cmd_options(args):
-    help_path, man_path = args
-    help_opts = set() if help_path == "-" else option_set(read(help_path))
+    man_path = args[0]
+    help_opts = set()
+    if len(args) > 1:
+        run = subprocess.run([args[1], "--help"], capture_output=True, text=True)
+        if run.returncode != 0 or not run.stdout:
+            print("%s --help: exit status %d\n%s" % (args[1], run.returncode, run.stderr))
+            return 1
+        help_opts = option_set(run.stdout)
     man_opts = option_set(man_text(read(man_path)))
     only_help = sorted(help_opts - man_opts)
     only_man = sorted(man_opts - help_opts)
