@@ -498,9 +498,10 @@ TEST_F(HealthTest, DayBookRemakeRules) {
 // a second's passages is another, so that path is compared within itself.
 TEST_F(HealthTest, SameAnswersWithTheBookAndWithoutOnBothSchemas) {
   const std::string svg = std::string(VKR_TEST_TMP) + "/dia.svg";
-  // What the machine, not the counter, decides: free space, and the table's bytes per row.
+  // What the machine, not the counter, decides: free space, and the table's
+  // bytes per row; and what the book holds, which the report tells.
   auto counter = [](std::string s) {
-    s = std::regex_replace(s, std::regex("(Espaco livre|Crescimento de passagens|Dias ate encher)[^\n]*\n"), "");
+    s = std::regex_replace(s, std::regex("\n *(Espaco livre|Crescimento de passagens|Dias ate encher|Livro dos dias)[^\n]*"), "");
     s = std::regex_replace(s, std::regex("'disco_livre'=[0-9.]+%"), "");
     s = std::regex_replace(s, std::regex("\n(vkr_disk_free_ratio|vkr_db_disk_time_left_seconds) [0-9.e+-]+"), "");
     return s;
@@ -667,9 +668,16 @@ TEST_F(HealthTest, MonitoringRunsAreBoundedInEveryStateOfTheBook) {
   }
   EXPECT_EQ(readFile(defaultKey + "2025-03-13.txt"), before);
   EXPECT_EQ(keyFolders().size(), 2u);
-  // A rule short of days says so in the report, not as a problem.
+  // The report reads what it needs, and says what the book lacks for the
+  // monitoring runs with its options; not as a problem.
   ::Run r = runStatusTool(NOW, {"--no-service-check", "--livro", BOOK, "--max-length", "2500"},
                           {}, "nobody");
+  EXPECT_NE(r.out.find("\n  Livro dos dias              : historico incompleto no livro: 10 de "
+                       "11 dias\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("AVISO: pista"), std::string::npos) << r.out;
+  r = runStatusTool(NOW, {"--no-service-check", "--livro", BOOK});
   EXPECT_EQ(r.out.find("historico incompleto"), std::string::npos) << r.out;
 }
 

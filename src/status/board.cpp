@@ -137,10 +137,12 @@ void leSaude(Fatos &f, const Limites &lim, const Leitura &o) {
   julgaDia(s, nr_pistas, lim);
   leRelogio(f, lim);
   leBanco(f, fonte, crescimento, temDia ? &s.resumo : nullptr);
-  // The days still missing once this run has read its share.
+  // The history still missing: for a monitoring run, the days its rules went
+  // without; for the report, which read them all, those the book still lacks
+  // (a user who cannot write it), which the monitoring runs will go without.
   for (const std::string &d : precisa) {
     ResumoDia r;
-    if (d != dia && !fonte.todos && !leDoLivro(fonte.livro, d, &r) && !fonte.lerDoBanco.count(d))
+    if (d != dia && !leDoLivro(fonte.livro, d, &r) && (fonte.todos || !fonte.lerDoBanco.count(d)))
       ++faltando;
   }
   f.livroPrecisa = static_cast<int>(precisa.size());

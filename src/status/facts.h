@@ -98,7 +98,8 @@ struct Fatos : LeituraConfig {
   SaudeDia saude;
   Placa placa;
   // The days the day health and the disk projection need, and how many of
-  // them neither the book held nor this run read.
+  // them neither the book held nor this run read (the report: that the book
+  // still lacks).
   int livroPrecisa, livroFaltando;
   Livro livro; // the book the ended days came from
 };
