@@ -80,6 +80,10 @@ find "$cons" "$ftp" -type f -exec touch -d '2025-03-14 10:20:05' {} +
 
 # shellcheck disable=SC2086
 status_at "2025-03-14 10:21:00" --no-service-check --livro "$W/livro" >"$W/out/report.txt"
+# Its audit, with one record edited by hand and another removed.
+sed -i 's/[|]00#[0-9]\{4\}/|00#0099/' "$cons/250314095000.txt"
+rm "$cons/250314100500.txt"
+status_at "2025-03-14 10:21:00" --audit 2025-03-14 >"$W/out/audit.txt" || true
 
 # ---- the month of docs/trafego.sql ----
 fresh_dirs
@@ -91,6 +95,19 @@ M="--livro $W/livro-mes"
 status_at "2025-03-15 12:00:00" --ano 2025 --csv $M >"$W/ano.csv"
 { sed -n '1p' "$W/ano.csv"; grep '^via,' "$W/ano.csv" | grep -E ',(vmdm|vmda_[a-z]+|celulas|k30|hora_k30|dias_validos|dias_rejeitados),' ; } \
   >"$W/out/ano-csv.txt"
+# The year's sheet: its title, the road's table to March, its annual figures and its last rejected day.
+# shellcheck disable=SC2086
+status_at "2025-03-15 12:00:00" --ano 2025 $M >"$W/ano.txt"
+awk '/^Todas as pistas/ { on = 1 } on && /^$/ { exit } on' "$W/ano.txt" >"$W/via.txt"
+{
+  sed -n '1p' "$W/ano.txt"
+  echo "..."
+  sed -n '1,/^mar /p' "$W/via.txt"
+  echo "..."
+  grep -E '^  (VMDA|Media dos dias validos +:|Dias (validos|rejeitados))' "$W/via.txt"
+  echo "  ..."
+  grep '^  Rejeitado' "$W/via.txt" | tail -1
+} >"$W/out/ano.txt"
 # shellcheck disable=SC2086
 status_at "2025-03-15 12:00:00" --no-service-check --check $M >"$W/out/check.txt" || true
 # shellcheck disable=SC2086
