@@ -27,6 +27,14 @@
 #                         into build-bench/history/40d/ and reused), into the
 #                         section "Status tool and the day book" of
 #                         bench/RESULTS.md. VKR_BENCH_STATUS as for history.
+#   bench/run.sh ano      --ano of the calendar year the 300 days of history
+#                         cover most (the history's data, reused), with
+#                         --livro: once on an empty book, which it fills (a
+#                         few minutes), then on the full book, alone, with
+#                         --csv and with --svg; rows of passagens read, time
+#                         and peak memory, into the section "Status tool: the
+#                         station's year" of bench/RESULTS.md.
+#                         VKR_BENCH_STATUS as for history.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -55,6 +63,19 @@ if [ "${1:-all}" = history ]; then
   "$B/vkr_bench" history "$PWD/$B/history" "$PWD/scripts/vkr-db"
   exit 0
 fi
+# Puts the section of file $2, titled "## $1", into bench/RESULTS.md: it
+# replaces its earlier run, wherever it stands; the rest stays.
+keep_section() {
+  out=bench/RESULTS.md
+  awk -v title="## $1" -v new="$2" '
+    function section() { while ((getline l < new) > 0) { if (l != "") started = 1; if (started) print l }; done = 1 }
+    /^## / { if (skip) print ""; skip = ($0 == title) }
+    skip && !done { section() }
+    !skip { print }
+    END { if (!done) { print ""; section() } }
+  ' "$out" >"$out.new"
+  mv "$out.new" "$out"
+}
 if [ "${1:-all}" = livro ]; then
   trap 'scripts/vkr-db stop "$B/history/40d"' EXIT
   trap 'exit 130' INT TERM
@@ -63,16 +84,18 @@ if [ "${1:-all}" = livro ]; then
     echo "This part: $(about | tr '\n' ' ' | sed 's/ $//')"
   } >"$B/livro.md"
   cat "$B/livro.md"
-  # The section replaces its earlier run, wherever it stands; the rest stays.
-  out=bench/RESULTS.md
-  awk -v new="$B/livro.md" '
-    function section() { while ((getline l < new) > 0) { if (l != "") started = 1; if (started) print l }; done = 1 }
-    /^## / { if (skip) print ""; skip = ($0 == "## Status tool and the day book") }
-    skip && !done { section() }
-    !skip { print }
-    END { if (!done) { print ""; section() } }
-  ' "$out" >"$out.new"
-  mv "$out.new" "$out"
+  keep_section "Status tool and the day book" "$B/livro.md"
+  exit 0
+fi
+if [ "${1:-all}" = ano ]; then
+  trap 'scripts/vkr-db stop "$B/history/300d"' EXIT
+  trap 'exit 130' INT TERM
+  { "$B/vkr_bench" ano "$PWD/$B/history" "$PWD/scripts/vkr-db"
+    echo
+    echo "This part: $(about | tr '\n' ' ' | sed 's/ $//')"
+  } >"$B/ano.md"
+  cat "$B/ano.md"
+  keep_section "Status tool: the station's year" "$B/ano.md"
   exit 0
 fi
 rm -rf "$B/db"

@@ -6,6 +6,8 @@
 #include "status/health.h"
 #include "status/traffic.h"
 
+#include "zone.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -148,24 +150,6 @@ TEST(Figures, MedianCarLengthFromTheHistogram) {
 }
 
 namespace {
-
-// Sets the process's zone for one test and puts the old one back.
-struct Zona {
-  std::string antes;
-  bool tinha;
-  explicit Zona(const char *tz) {
-    const char *a = std::getenv("TZ");
-    tinha = a != nullptr;
-    if (a) antes = a;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zona() {
-    if (tinha) setenv("TZ", antes.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-};
 
 time_t utc(const char *texto) {
   struct tm tm = {};

@@ -3,6 +3,8 @@
 #include "status/dates.h"
 #include "status/year.h"
 
+#include "zone.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,24 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Sets the process's zone for one case and puts the old one back.
-struct Zona {
-  std::string antes;
-  bool tinha;
-  explicit Zona(const char *tz) {
-    const char *a = std::getenv("TZ");
-    tinha = a != nullptr;
-    if (a) antes = a;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zona() {
-    if (tinha) setenv("TZ", antes.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-};
 
 const long long POR_HORA = 40; // each lane, each clock hour: 960 a day
 
