@@ -68,7 +68,7 @@ pid=$!
 i=0
 until [ "$(sql -e "select count(*) from passagens where consol = 0 and DATAHORA < '2025-03-14 10:20:00'")" = 0 ]; do
   i=$((i + 1))
-  [ $i -lt 200 ] || { kill "$pid"; echo "doc-examples: the program did not drain the backlog" >&2; cat "$W/program.out" >&2; exit 1; }
+  [ $i -lt 125 ] || { kill "$pid"; echo "doc-examples: the program did not drain the backlog within 25 s" >&2; cat "$W/program.out" >&2; exit 1; }
   sleep 0.2
 done
 # The last pass has marked its passages; its copy and output are done by then.
