@@ -75,6 +75,9 @@ done
 sleep 1
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
+# The table's statistics, which the report's bytes per row come from, taken now
+# rather than whenever the server's background update would.
+sql -e "analyze table passagens" >/dev/null
 # The file system keeps real times, not the program's: its files were written at 10:20:05.
 find "$cons" "$ftp" -type f -exec touch -d '2025-03-14 10:20:05' {} +
 
