@@ -858,11 +858,11 @@ struct DiaLido {
   std::vector<std::string> passagens;
 };
 
-DiaLido leODia() {
+DiaLido leODia(const Configuracao &c) {
   const Limites lim{};
   static ResumoDia r; // large for the stack
   DiaLido d;
-  leDia(DAY, TimeAmostra, "consol_datahora", lim, &r, [&](const PassagemDia &p) {
+  leDia(DAY, c, "consol_datahora", lim, &r, [&](const PassagemDia &p) {
     d.passagens.push_back(texto("%02d:%02d pista %d %.1f km/h %.2f m", p.hora, p.minuto, p.p.pista,
                                 p.p.velocidade, p.p.compr));
   });
@@ -895,13 +895,13 @@ TEST_F(HealthTest, APassageMarkedWhileTheDayIsReadIsReadOnce) {
   sql(std::string("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, "
                   "consol) values (NULL, 100, 2, 150, '', '") + DAY + " 06:00:00', 0), (2, NULL, "
       "NULL, 150, '', '" + DAY + " 06:00:00', 0)");
-  LeituraConfig l;
-  leConfiguracao(l);
-  const DiaLido antes = leODia();
+  Configuracao c;
+  configuracaoDoPrograma(&c);
+  const DiaLido antes = leODia(c);
   ASSERT_EQ(antes.passagens.size(), 3u * 177 + 300);
 
   aoMeioDaLeituraDoDia(marcaODia);
-  const DiaLido durante = leODia();
+  const DiaLido durante = leODia(c);
   aoMeioDaLeituraDoDia(nullptr);
   ASSERT_EQ(sqlInt("select count(*) from passagens where consol = 0"), 0) << "nothing was marked";
   EXPECT_EQ(durante.totais, antes.totais);

@@ -2,6 +2,8 @@
 // case states the CSV lines it must hold and not hold, and text of its sheet.
 #include "status/dates.h"
 #include "status/year.h"
+#include "status/year_svg.h"
+#include "status/year_text.h"
 
 #include "zone.h"
 

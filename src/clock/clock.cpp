@@ -52,28 +52,50 @@ void getRelOlimex(char *buf) {
   DtAtual[5] = t.tm_sec;
 }
 
-void cleanStringData(const char *text, char *compact) {
-  // Positions of year, month, day, hour, minute, second in a timestamp text.
-  static const size_t pos[6] = {2, 5, 8, 11, 14, 17};
-  static const int field[6] = {2, 1, 0, 3, 4, 5}; // their places in data2
+namespace {
+
+// Positions of year, month, day, hour, minute, second in a timestamp text.
+const size_t POS[6] = {2, 5, 8, 11, 14, 17};
+// Their places in the six-field times (DtAtual, data2).
+const int CAMPO[6] = {2, 1, 0, 3, 4, 5};
+
+// The six fields of a timestamp text; a field that is missing or not two digits is 0.
+void camposDe(const char *text, int campos[6]) {
   size_t len = text ? strnlen(text, TS_SIZE) : 0;
   for (int i = 0; i < 6; ++i) {
-    int v = text ? twoDigits(text, len, pos[i]) : -1;
-    if (v < 0) v = 0;
+    int v = text ? twoDigits(text, len, POS[i]) : -1;
+    campos[CAMPO[i]] = v < 0 ? 0 : v;
+  }
+}
+
+// Whether the six-field time agora is past the end second fim.
+bool passouDoFim(const int agora[6], const int fim[6]) {
+  for (int i : CAMPO) {
+    if (agora[i] > fim[i]) return true;
+    if (agora[i] < fim[i]) return false;
+  }
+  // Equal to the end second: the interval is still in its last second, and
+  // passages stamped in it may still arrive.
+  return false;
+}
+
+} // namespace
+
+void cleanStringData(const char *text, char *compact) {
+  camposDe(text, data2);
+  for (int i = 0; i < 6; ++i) {
+    const int v = data2[CAMPO[i]];
     compact[2 * i] = static_cast<char>('0' + v / 10);
     compact[2 * i + 1] = static_cast<char>('0' + v % 10);
-    data2[field[i]] = v;
   }
   compact[12] = '\0';
 }
 
-int checkEndCons() {
-  static const int order[6] = {2, 1, 0, 3, 4, 5}; // year, month, day, hour, minute, second
-  for (int i : order) {
-    if (DtAtual[i] > data2[i]) return 1;
-    if (DtAtual[i] < data2[i]) return 0;
-  }
-  // Equal to the end second: the interval is still in its last second, and
-  // passages stamped in it may still arrive.
-  return 0;
+int checkEndCons() { return passouDoFim(DtAtual, data2) ? 1 : 0; }
+
+bool intervaloEncerrado(const char *fim, const char *agora) {
+  int f[6], a[6];
+  camposDe(fim, f);
+  camposDe(agora, a);
+  return passouDoFim(a, f);
 }

@@ -11,6 +11,9 @@ void getRelOlimex(char *buf);
 void cleanStringData(const char *text, char *compact);
 // 1 when the clock in DtAtual is past the interval end in data2, otherwise 0.
 int checkEndCons();
+// The same rule on timestamp texts, touching no state: true when the clock
+// agora is past the interval end fim (not in its last second any more).
+bool intervaloEncerrado(const char *fim, const char *agora);
 
 // True for the periods that tile the hour: 5, 6, 10, 12, 15, 20, 30, 60 minutes.
 bool periodoSuportado(int T);
@@ -20,6 +23,8 @@ const char *periodosSuportados();
 void showTimeCons(int T, char *start, char *end);
 // Bounds of the interval holding the passage time text; sets g_*.
 void getTimeOldCons(int T, const char *passage, char *start, char *end);
+// The same bounds, touching no state.
+void limitesDoIntervalo(int T, const char *passage, char *start, char *end);
 // 1 when waiting mode may consolidate: an interval boundary of the hour has passed.
 int WaitNextCons();
 // Whole periods of T minutes left until midnight.

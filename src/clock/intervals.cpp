@@ -32,15 +32,37 @@ void writeStamp(char *out, int yy, int mo, int dd, int hh, int mi, int ss) {
   put2(out + 17, ss);
 }
 
-void writeBounds(int yy, int mo, int dd, int hh, int s, int e, char *start, char *end) {
-  writeStamp(start, yy, mo, dd, hh, s, 0);
-  writeStamp(end, yy, mo, dd, hh, e, 59);
-  g_year = yy % 100;
-  g_month = mo;
-  g_day = dd;
-  g_hour = hh;
-  g_min = s;
+// One interval: its date, hour, first and last minute.
+struct Intervalo {
+  int yy, mo, dd, hh, s, e;
+};
+
+void writeBounds(const Intervalo &i, char *start, char *end) {
+  writeStamp(start, i.yy, i.mo, i.dd, i.hh, i.s, 0);
+  writeStamp(end, i.yy, i.mo, i.dd, i.hh, i.e, 59);
+}
+
+// The bounds, and the interval start in g_*, where the record takes it from.
+void setBounds(const Intervalo &i, char *start, char *end) {
+  writeBounds(i, start, end);
+  g_year = i.yy % 100;
+  g_month = i.mo;
+  g_day = i.dd;
+  g_hour = i.hh;
+  g_min = i.s;
   g_sec = 0;
+}
+
+Intervalo intervaloDe(int T, const char *passage) {
+  const int P = safePeriod(T);
+  const size_t len = passage ? strnlen(passage, TS_SIZE) : 0;
+  auto field = [&](size_t pos) {
+    int v = passage ? twoDigits(passage, len, pos) : -1;
+    return v < 0 ? 0 : v;
+  };
+  const int minute = std::min(field(14), 59);
+  const int s = minute - (minute % P);
+  return {field(2), field(5), field(8), field(11), s, std::min(s + P - 1, 59)};
 }
 
 // The periods that tile the hour, minutes.
@@ -90,20 +112,15 @@ void showTimeCons(int T, char *start, char *end) {
     s = M > P ? M - P - (M % P) : 0;
   }
   const int e = std::min(s + P - 1, 59);
-  writeBounds(day.tm_year % 100, day.tm_mon + 1, day.tm_mday, h, s, e, start, end);
+  setBounds({day.tm_year % 100, day.tm_mon + 1, day.tm_mday, h, s, e}, start, end);
 }
 
 void getTimeOldCons(int T, const char *passage, char *start, char *end) {
-  const int P = safePeriod(T);
-  const size_t len = passage ? strnlen(passage, TS_SIZE) : 0;
-  auto field = [&](size_t pos) {
-    int v = passage ? twoDigits(passage, len, pos) : -1;
-    return v < 0 ? 0 : v;
-  };
-  const int minute = std::min(field(14), 59);
-  const int s = minute - (minute % P);
-  const int e = std::min(s + P - 1, 59);
-  writeBounds(field(2), field(5), field(8), field(11), s, e, start, end);
+  setBounds(intervaloDe(T, passage), start, end);
+}
+
+void limitesDoIntervalo(int T, const char *passage, char *start, char *end) {
+  writeBounds(intervaloDe(T, passage), start, end);
 }
 
 int WaitNextCons() {

@@ -22,10 +22,10 @@ struct DbOp {
   bool closeOnFail;         // the connection is closed before the process ends
 };
 
-// Called with the server's message just before a database failure ends the
-// process. A program with its own exit convention (the status tool) may end
-// there itself; when the hook returns, the failure ends as its DbOp says.
-void setDbFailureHook(void (*hook)(const char *message));
+// Called with the server's message and context just before a database failure
+// ends the process. A program with its own exit convention (the status tool)
+// may end there itself; when the hook returns, the failure ends as its DbOp says.
+void setDbFailureHook(void (*hook)(const char *message, void *context), void *context);
 
 // One database operation's connection: local server through the client
 // library's default socket, user root, database VKR, nothing else set. Fails as

@@ -11,12 +11,13 @@ const char *const DB_USER = "root";
 const char *const DB_PASSWORD = VKR_DB_PASSWORD;
 const char *const DB_NAME = "VKR";
 
-void (*g_failureHook)(const char *) = nullptr;
+void (*g_failureHook)(const char *, void *) = nullptr;
+void *g_failureContext = nullptr;
 
 // Whatever was printed must reach a pipe or the journal before the process ends.
 [[noreturn]] void endOnFailure(const char *message, const char *label) {
   std::fflush(stdout);
-  if (g_failureHook) g_failureHook(message);
+  if (g_failureHook) g_failureHook(message, g_failureContext);
   if (label) die(label);
   std::exit(1);
 }
@@ -42,7 +43,10 @@ int atoiDb(const char *text) {
   return static_cast<int>(v);
 }
 
-void setDbFailureHook(void (*hook)(const char *message)) { g_failureHook = hook; }
+void setDbFailureHook(void (*hook)(const char *message, void *context), void *context) {
+  g_failureHook = hook;
+  g_failureContext = context;
+}
 
 DbSession::DbSession(const DbOp &op) : h_(mysql_init(nullptr)), op_(op) {
   if (!h_) fatal("mysql_init: out of memory", op_.connectLabel);

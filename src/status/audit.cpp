@@ -1,10 +1,14 @@
-// Audit of one day's records: each interval recounted from its consolidated
-// passages by the program's own counting and formatting, compared byte for
-// byte with the record file.
+// Presentation: the audit of one day's records, each interval recounted from
+// its consolidated passages by the program's own counting and formatting,
+// compared byte for byte with the record file.
+#include "status/audit.h"
+
 #include "clock/clock.h"
 #include "engine/engine.h"
 #include "record/record.h"
+#include "status/config_value.h"
 #include "status/dates.h"
+#include "status/facts.h"
 #include "status/modes.h"
 #include "status/query.h"
 
@@ -21,8 +25,9 @@ struct Recontagem {
   bool comRegistro = false;
 };
 
-// The record as the program builds it from the counts now in the process-wide
-// state and the interval start in g_*.
+// The record as the program builds it from the counts now in its state and
+// the interval start its bounds set (getTimeOldCons): the program's own
+// functions keep both, and no call of the tool writes them.
 std::string registroAtual() {
   char r[RECORD_SIZE];
   const int n = formataAmostra(r, sizeof r);
@@ -103,8 +108,9 @@ int auditoria(const char *dia) {
     std::printf("Auditoria impossivel: data invalida '%s' (use AAAA-MM-DD)\n", dia);
     return STATUS_IMPOSSIVEL;
   }
-  LeituraConfig config{};
-  const std::string recusa = recusaDaConfiguracao(config);
+  Configuracao c;
+  configuracaoDoPrograma(&c);
+  const std::string recusa = recusaDaConfiguracao(c);
   if (!recusa.empty()) {
     std::printf("Auditoria impossivel: configuracao: %s\n", recusa.c_str());
     return STATUS_IMPOSSIVEL;
@@ -117,7 +123,7 @@ int auditoria(const char *dia) {
                 dia, dia);
   std::vector<Registro> registros;
   consulta(stmt, [&](MYSQL_ROW r) {
-    registros.push_back({r[0] ? r[0] : "", r[1] ? r[1] : "", 0});
+    registros.push_back({textoDaColuna(r, 0), textoDaColuna(r, 1), 0});
   });
 
   // The whole day in one streamed statement, in time order (the index gives
@@ -139,7 +145,7 @@ int auditoria(const char *dia) {
     const char *quando = r[4] ? r[4] : "";
     if (!atual || std::strcmp(quando, fim) > 0) {
       fecha();
-      getTimeOldCons(TimeAmostra, quando, inicio, fim);
+      getTimeOldCons(c.T, quando, inicio, fim);
       zeraContagem(somas);
       atual = &intervalos[inicio];
     }
@@ -150,7 +156,7 @@ int auditoria(const char *dia) {
 
   std::printf("Auditoria de %s: %zu registros em amostras; recontagem com a configuracao atual "
               "(periodo %d min, %d pistas)\n\n",
-              dia, registros.size(), TimeAmostra, nr_pistas);
+              dia, registros.size(), c.T, c.pistas);
   int identicos = 0, diferem = 0, ausentes = 0, semRegistro = 0;
   for (const Registro &reg : registros) {
     auto it = intervalos.find(reg.datahora);
@@ -161,7 +167,7 @@ int auditoria(const char *dia) {
     } else {
       // No consolidated passage left in the interval: the record of zero counts.
       char fimZero[TS_SIZE];
-      getTimeOldCons(TimeAmostra, reg.datahora.c_str(), inicio, fimZero);
+      getTimeOldCons(c.T, reg.datahora.c_str(), inicio, fimZero);
       zeraContagem(somas);
       mediasPistas(somas);
       recontado = registroAtual();

@@ -1,11 +1,11 @@
-// The day book's files: a folder per key under the book's place, holding the
+// Book: the day book's files, a folder per key under the book's place, holding the
 // key in "chave" and one "AAAA-MM-DD.txt" a day, one fact a line under a
 // versioned header and the key, written whole.
 #include "status/book.h"
 
 #include "clock/clock.h"
 #include "status/dates.h"
-#include "status/modes.h"
+#include "status/whole_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -196,23 +196,24 @@ bool pistaCoerente(const ResumoPista &l, size_t nIntervalos) {
 
 } // namespace
 
-Livro livroDe(const std::string &lugar, const std::string &chave) {
+Livro livroDe(const std::string &lugar, const Configuracao &c, const Limites &lim) {
   Livro l;
   l.lugar = lugar + (!lugar.empty() && lugar.back() == '/' ? "" : "/");
-  l.chave = chave;
-  l.pasta = l.lugar + "chave-" + hashDe(chave) + "/";
+  l.chave = chaveDoLivro(c, lim);
+  l.pasta = l.lugar + "chave-" + hashDe(l.chave) + "/";
+  l.pistas = c.pistas;
+  l.T = c.T;
   return l;
 }
 
-std::string chaveDoLivro(const Limites &lim) {
+std::string chaveDoLivro(const Configuracao &c, const Limites &lim) {
+  const int *f = c.fatores;
   std::string k = texto("pistas %d periodo %d eixos %d fatores %d %d %d %d %d %d %d distancias",
-                        nr_pistas, TimeAmostra, p_eixos, fator_me40, fator_40_60, fator_60_80,
-                        fator_80_100, fator_100_120, fator_120_140, fator_ma140);
-  for (int p = 0; p < nr_pistas && p < MAX_PISTAS; ++p)
-    k += " " + std::to_string(faixas[p].DISTANCIA);
+                        c.pistas, c.T, c.eixos, f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+  for (int p = 0; p < c.pistas && p < MAX_PISTAS; ++p) k += " " + std::to_string(c.distancia[p]);
   k += " categorias";
-  for (int c = 0; c < MAX_CATEGORIAS; ++c)
-    k += texto(" %d:%d:%d", categoria[c].compr_min, categoria[c].compr_max, categoria[c].eixos);
+  for (const Categoria &x : c.tabelaCategorias)
+    k += texto(" %d:%d:%d", x.compr_min, x.compr_max, x.eixos);
   return k + texto(" limites %d km/h %d cm", lim.velocidadeMax, lim.comprimentoMax);
 }
 
@@ -277,7 +278,7 @@ bool analisaLivro(const std::string &texto, const std::string &dia, const std::s
 bool leDoLivro(const Livro &l, const std::string &dia, ResumoDia *r) {
   std::string conteudo;
   return leArquivo(caminho(l, dia), &conteudo) &&
-         analisaLivro(conteudo, dia, l.chave, nr_pistas, TimeAmostra, r);
+         analisaLivro(conteudo, dia, l.chave, l.pistas, l.T, r);
 }
 
 bool livroGravavel(const Livro &l) {
@@ -295,7 +296,7 @@ bool guardaNoLivro(const Livro &l, const ResumoDia &r) {
   if (access(chave.c_str(), F_OK) != 0 && !gravaInteiro(chave, l.chave + "\n", &erro))
     return false;
   // Root may write where access() said no; a failure is still no reason to stop.
-  return gravaInteiro(caminho(l, r.dia), textoDoLivro(r, l.chave, nr_pistas), &erro);
+  return gravaInteiro(caminho(l, r.dia), textoDoLivro(r, l.chave, l.pistas), &erro);
 }
 
 void cuidaDoLivro(const Livro &l, time_t agora) {

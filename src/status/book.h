@@ -1,10 +1,11 @@
-// The day book: each ended day's summary, made once and read many times, one
+// Book: the day book, each ended day's summary, made once and read many times, one
 // plain text file a day. A summary holds facts, not verdicts, so that every run
 // judges them with its own thresholds. Each key (the configuration and the
 // limits a summary depends on) has a folder of its own under the book's place,
 // so that runs with different options never remake each other's days.
 #pragma once
 
+#include "status/config_value.h"
 #include "status/health.h"
 
 #include <ctime>
@@ -19,12 +20,14 @@ struct Livro {
   std::string lugar; // the place, ending in "/"
   std::string chave;
   std::string pasta; // lugar + "chave-" + the key's hash + "/"
+  int pistas, T;     // the lanes and period its days are written and read with
 };
-Livro livroDe(const std::string &lugar, const std::string &chave);
+// The book of the key of c and lim at lugar.
+Livro livroDe(const std::string &lugar, const Configuracao &c, const Limites &lim);
 
-// What a summary made now depends on: the counting configuration in force, the
+// What a summary made now depends on: the counting configuration c, the
 // limits that shape it and the format's version.
-std::string chaveDoLivro(const Limites &lim);
+std::string chaveDoLivro(const Configuracao &c, const Limites &lim);
 
 // The text of r's file: pistas lanes, its intervals those of r.T.
 std::string textoDoLivro(const ResumoDia &r, const std::string &chave, int pistas);

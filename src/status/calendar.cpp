@@ -1,11 +1,12 @@
-// The picture's calendar: a state for each of the 31 days up to the one shown,
-// every day judged by all the rules of the day health on its summary from the
-// day book, and its intervals with passages checked against the records.
+// Rules: the picture's calendar, a state for each of the 31 days up to the one
+// shown, every day judged by all the rules of the day health on its summary
+// from the day book, and its intervals with passages checked against the records.
+#include "status/calendar.h"
+
 #include "status/book.h"
 #include "status/dates.h"
-#include "status/day.h"
+#include "status/figures.h"
 #include "status/query.h"
-#include "status/traffic.h"
 
 #include <cstdlib>
 #include <map>
@@ -17,8 +18,6 @@ namespace {
 const int DIAS = 31;
 const int ANTES = 7 * SEMANAS_VOLUME; // days before the calendar's first one, for the volume rule
 const int TOTAL_DIAS = DIAS + ANTES;
-
-std::string col(MYSQL_ROW r, int i) { return r[i] ? r[i] : ""; }
 
 // AAAAMMDDHH * 100 + interval of the hour: one sample interval of the calendar.
 long long chaveIntervalo(long long diaHora, int k) { return diaHora * 100 + k; }
@@ -32,17 +31,19 @@ long long numeroDoDia(const std::string &dia) {
 std::set<long long> intervalos(const std::string &stmt) {
   std::set<long long> v;
   consulta(stmt.c_str(), [&](MYSQL_ROW r) {
-    v.insert(chaveIntervalo(std::atoll(col(r, 0).c_str()), std::atoi(col(r, 1).c_str())));
+    v.insert(chaveIntervalo(numeroDaColuna(r, 0), static_cast<int>(numeroDaColuna(r, 1))));
   });
   return v;
 }
 
 } // namespace
 
-void leCalendario(DiaTrafego &d, const FonteDias &fonte, const ResumoDia &mostrado) {
+void leCalendario(const std::string &dia, const FonteDias &fonte, const ResumoDia &mostrado,
+                  std::vector<DiaCalendario> *calendario, SaudeDia *saude) {
+  const int T = fonte.config->T, pistas = fonte.config->pistas;
   // Day texts, oldest first; the last is the day shown.
   std::vector<std::string> dias(TOTAL_DIAS);
-  for (int i = 0; i < TOTAL_DIAS; ++i) dias[i] = diaDeslocado(d.dia, i - (TOTAL_DIAS - 1));
+  for (int i = 0; i < TOTAL_DIAS; ++i) dias[i] = diaDeslocado(dia, i - (TOTAL_DIAS - 1));
 
   // The weeks before the calendar: their totals only.
   const std::vector<std::string> antes(dias.begin(), dias.begin() + ANTES);
@@ -63,44 +64,42 @@ void leCalendario(DiaTrafego &d, const FonteDias &fonte, const ResumoDia &mostra
   // An interval of the book's passages is without record when amostras has no
   // row for it and no passage of it still waits: the rows read are the
   // calendar's records and its waiting passages, never its consolidated ones.
-  const std::string T = std::to_string(d.T);
-  const std::string periodo = " between '" + dias[ANTES] + " 00:00:00' and '" + d.dia + " 23:59:59'";
-  const std::set<long long> comRegistro = intervalos(
-      "select DATAHORA div 10000, minute(DATAHORA) div " + T + " from amostras where DATAHORA" +
-      periodo + " group by 1, 2");
-  const std::set<long long> esperando = intervalos(
-      "select DATAHORA div 10000, minute(DATAHORA) div " + T + " from " +
-      passagensComIndice(fonte.indice) + " where consol = 0 and DATAHORA" + periodo +
-      " group by 1, 2");
+  const std::string periodoT = std::to_string(T);
+  const std::string periodo = " between '" + dias[ANTES] + " 00:00:00' and '" + dia + " 23:59:59'";
+  const std::set<long long> comRegistro =
+      intervalos("select DATAHORA div 10000, minute(DATAHORA) div " + periodoT +
+                 " from amostras where DATAHORA" + periodo + " group by 1, 2");
+  const std::set<long long> esperando =
+      intervalos("select DATAHORA div 10000, minute(DATAHORA) div " + periodoT + " from " +
+                 passagensComIndice(fonte.indice) + " where consol = 0 and DATAHORA" + periodo +
+                 " group by 1, 2");
 
-  d.calendario.clear();
-  const int porHora = 60 / d.T;
+  calendario->clear();
+  const int porHora = 60 / T;
   for (int i = ANTES; i < TOTAL_DIAS; ++i) {
     SaudeDia s{};
     s.resumo = resumos[i - ANTES];
     for (int w = 0; w < SEMANAS_VOLUME; ++w)
       for (int p = 0; p < MAX_PISTAS; ++p) s.semanas[w][p] = totais[i - 7 * (w + 1)].contadas[p];
     s.inteiro = diaFinal(dias[i], fonte.agora);
-    julgaDia(s, d.pistas, *fonte.lim);
+    julgaDia(s, pistas, *fonte.lim);
 
     DiaCalendario dc;
     dc.dia = dias[i];
     dc.semana = diaDaSemana(dias[i]);
     dc.volume = 0;
-    for (int p = 0; p < d.pistas; ++p) dc.volume += totais[i].contadas[p];
+    for (int p = 0; p < pistas; ++p) dc.volume += totais[i].contadas[p];
     std::vector<std::string> semRegistro;
     for (int k = 0; k < 24 * porHora; ++k) {
       long long n = 0;
-      for (int p = 0; p < d.pistas; ++p) n += s.resumo.pista[p].intervalo[k];
+      for (int p = 0; p < pistas; ++p) n += s.resumo.pista[p].intervalo[k];
       const long long c = chaveIntervalo(numeroDoDia(dias[i]) * 100 + k / porHora, k % porHora);
       if (n > 0 && !comRegistro.count(c) && !esperando.count(c))
-        semRegistro.push_back(horaDoIntervalo(k, d.T));
+        semRegistro.push_back(horaDoIntervalo(k, T));
     }
     std::string falhas;
-    for (int p = 1; p <= d.pistas && dc.volume > 0; ++p)
-      if (s.estado[p - 1] != EST_OK)
-        falhas += std::string(falhas.empty() ? "" : "; ") + "pista " + std::to_string(p) + " " +
-                  NOME_ESTADO[s.estado[p - 1]] + ": " + s.figuras[p - 1];
+    for (int p = 1; p <= pistas && dc.volume > 0; ++p)
+      if (s.estado[p - 1] != EST_OK) falhas += (falhas.empty() ? "" : "; ") + textoFalha(s, p);
     std::string registros;
     if (!semRegistro.empty())
       registros = std::to_string(semRegistro.size()) + " intervalos com passagens sem registro (" +
@@ -110,7 +109,7 @@ void leCalendario(DiaTrafego &d, const FonteDias &fonte, const ResumoDia &mostra
     else if (!falhas.empty()) dc.estado = DIA_FALHA;
     else dc.estado = DIA_OK;
     dc.detalhe = registros + (registros.empty() || falhas.empty() ? "" : "; ") + falhas;
-    d.calendario.push_back(dc);
-    if (i == TOTAL_DIAS - 1) d.saude = s;
+    calendario->push_back(dc);
+    if (i == TOTAL_DIAS - 1) *saude = s;
   }
 }

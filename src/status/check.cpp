@@ -1,5 +1,6 @@
-// The one-line check for a monitoring server (Nagios, Icinga, Naemon, Zabbix).
-#include "status/modes.h"
+// Presentation: the one-line check for a monitoring server (Nagios, Icinga,
+// Naemon, Zabbix), its performance data included.
+#include "status/check.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,10 +10,21 @@ namespace {
 
 std::string n(long long v) { return std::to_string(v); }
 
+// The perfdata of the day health and the board checks, each with a leading blank.
+std::string perfSaude(const Fatos &f, int pistas, const Limites &lim) {
+  std::string perf = texto(" 'passagens_futuras'=%lld;;;0", f.placa.futuras);
+  if (f.placa.relogioSincronizado >= 0)
+    perf += texto(" 'relogio_sincronizado'=%d", f.placa.relogioSincronizado);
+  for (int p = 1; p <= pistas; ++p)
+    perf += texto(" 'pista%d_invalidas'=%.1f%%;%s;;0;100", p, invalidasPct(f.saude.resumo, p),
+                  textoLimiar(lim.invalidasPct).c_str());
+  return perf;
+}
+
 } // namespace
 
-int imprimeVerificacao(const Fatos &f, const Limites &lim) {
-  const std::vector<Problema> v = problemas(f, lim);
+int imprimeVerificacao(const Fatos &f, const Configuracao &c, const Limites &lim) {
+  const std::vector<Problema> v = problemas(f, c, lim);
   const int estado = v.empty() ? 0 : v.front().gravidade;
   static const char *const NOMES[] = {"OK", "WARNING", "CRITICAL"};
   std::string resumo;
@@ -26,14 +38,14 @@ int imprimeVerificacao(const Fatos &f, const Limites &lim) {
     if (v.size() > mostrados) resumo += "; e mais " + n(static_cast<long long>(v.size() - mostrados));
   }
   // Perfdata in seconds: the ranges in force, converted from minutes.
-  const std::string aviso = textoLimiar(escalaLimiar(limiarAtrasoAviso(lim), 60));
+  const std::string aviso = textoLimiar(escalaLimiar(limiarAtrasoAviso(lim, c.T), 60));
   const std::string critico = textoLimiar(escalaLimiar(lim.atrasoCritico, 60));
   std::string perf = "'atraso'=" + n(f.atrasoS) + "s;" + aviso + ";" + critico + ";0" +
                      " 'pendentes'=" + n(f.pendentes) + ";;;0" +
                      " 'intervalos_encerrados'=" + n(f.intervalosVencidos < 0 ? 0 : f.intervalosVencidos) + ";;;0" +
                      " 'registros_nao_enviados'=" + n(f.naoEnviados) + ";;;0" +
                      " 'listas_na_fila'=" + n(f.listasFila) + ";;;0";
-  for (int p = 1; p <= nr_pistas; ++p)
+  for (int p = 1; p <= c.pistas; ++p)
     perf += " 'pista" + n(p) + "_1h'=" + n(f.pista1h[p - 1]) + ";;;0";
   if (f.discoLido) {
     // Free space warns when it falls: "10:".
@@ -45,7 +57,7 @@ int imprimeVerificacao(const Fatos &f, const Limites &lim) {
           textoLimiar(escalaLimiar(lim.registroAviso, 60)) + ";;0" +
           " 'espera_lista'=" + n(f.listasFila ? f.listaIdadeS : 0) + "s;" +
           textoLimiar(escalaLimiar(lim.listaAviso, 60)) + ";;0";
-  perf += perfSaude(f, lim);
+  perf += perfSaude(f, c.pistas, lim);
   // Not a problem: the rules short of days give no verdict until the book has them.
   perf += " 'livro_dias_faltando'=" + n(f.livroFaltando) + ";;;0;" + n(f.livroPrecisa);
   std::printf("VKR %s - %s | %s\n", NOMES[estado], resumo.c_str(), perf.c_str());

@@ -1,4 +1,4 @@
-// Timestamps and days in local time.
+// Shared: timestamps and days in local time.
 #include "status/dates.h"
 
 #include <cstdio>
@@ -56,6 +56,16 @@ std::string diaDeslocado(const std::string &dia, int dias) {
   char buf[16];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
   return buf;
+}
+
+const char *const NOME_SEMANA[7] = {"domingo",     "segunda-feira", "terca-feira", "quarta-feira",
+                                    "quinta-feira", "sexta-feira",  "sabado"};
+const char *const SIGLA_SEMANA[7] = {"dom", "seg", "ter", "qua", "qui", "sex", "sab"};
+
+int diasNoMes(int ano, int mes) {
+  static const int D[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool bissexto = (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0;
+  return mes == 2 && bissexto ? 29 : D[mes - 1];
 }
 
 int diaDaSemana(const std::string &dia) {

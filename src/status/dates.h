@@ -1,5 +1,5 @@
-// Timestamps and days as the status tool reads and writes them: local time,
-// "AAAA-MM-DD HH:MM:SS" and "AAAA-MM-DD".
+// Shared by every stage: timestamps and days as the status tool reads and
+// writes them, local time, "AAAA-MM-DD HH:MM:SS" and "AAAA-MM-DD".
 #pragma once
 
 #include <ctime>
@@ -16,6 +16,11 @@ bool diaValido(const char *dia);
 std::string diaDeslocado(const std::string &dia, int dias);
 // 0 Sunday .. 6 Saturday.
 int diaDaSemana(const std::string &dia);
+// The weekdays by that number: "domingo" .. "sabado", and "dom" .. "sab".
+extern const char *const NOME_SEMANA[7];
+extern const char *const SIGLA_SEMANA[7];
+// Days of month mes (1-12) of ano.
+int diasNoMes(int ano, int mes);
 // When dia is over: the first instant whose local date is the next day, so a
 // last hour that happens twice belongs to dia.
 time_t fimDoDia(const std::string &dia);

@@ -1,4 +1,4 @@
-// The day reader and where a run's ended days come from.
+// Day reader: a day's passages read once, and where a run's ended days come from.
 #include "status/day.h"
 
 #include "clock/clock.h"
@@ -21,9 +21,8 @@ const DbOp LEITURA = {nullptr, nullptr, false};
 const char *const COLUNAS = "NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA";
 const int N_COLUNAS = 5;
 
+// The test seam's moment (day_test_hook.h); the program's tests alone set it.
 void (*g_meioDaLeitura)() = nullptr;
-
-long long num(MYSQL_ROW row, int i) { return row[i] ? std::atoll(row[i]) : 0; }
 
 // The run of identical readings a lane is in while its day is read.
 struct Sequencia {
@@ -32,12 +31,12 @@ struct Sequencia {
 };
 
 // Takes one row (the COLUNAS, NULL allowed) into r and, when counted, hands it on.
-void somaPassagem(ResumoDia &r, Sequencia *seq, MYSQL_ROW row, const Limites &lim,
-                  const std::function<void(const PassagemDia &)> &cada) {
+void somaPassagem(ResumoDia &r, Sequencia *seq, MYSQL_ROW row, const Configuracao &c,
+                  const Limites &lim, const std::function<void(const PassagemDia &)> &cada) {
   ++r.linhas;
   if (!row[0]) return;
   const int n = atoiDb(row[0]);
-  if (n < 1 || n > std::min(nr_pistas, MAX_PISTAS)) return;
+  if (n < 1 || n > std::min(c.pistas, MAX_PISTAS)) return;
   ResumoPista &l = r.pista[n - 1];
   ++l.passagens;
   PassagemDia d;
@@ -57,13 +56,12 @@ void somaPassagem(ResumoDia &r, Sequencia *seq, MYSQL_ROW row, const Limites &li
   const PassagemContada &p = d.p;
   ++l.cat[p.cat - 1];
   if (p.classe >= 1) ++l.classe[p.classe - 1];
-  ++l.barraVel[std::min(std::max(cutToInt(p.velocidade), 0) / LARGURA_BARRA_VEL,
-                        N_BARRAS_VEL - 1)];
+  ++l.barraVel[barraDeVelocidade(p.velocidade)];
   // The values the program counts with: the corrected speed, the length in cm.
   const int cm = cutToInt(p.compr * 100);
   if (p.velocidade > static_cast<float>(lim.velocidadeMax) || cm > lim.comprimentoMax)
     ++l.implausiveis;
-  if (cm >= CARRO_MIN_CM && cm <= CARRO_MAX_CM && (!p_eixos || p.eixos == 2))
+  if (cm >= CARRO_MIN_CM && cm <= CARRO_MAX_CM && (!c.eixos || p.eixos == 2))
     ++l.comprCarro[cm - CARRO_MIN_CM];
   Sequencia &s = seq[n - 1];
   if (s.n > 0 && s.tvel == row[1] && s.tocup == row[3]) {
@@ -143,37 +141,12 @@ std::string entre(const std::string &dia) {
 
 void aoMeioDaLeituraDoDia(void (*gancho)()) { g_meioDaLeitura = gancho; }
 
-std::string indiceConsolDatahora() {
-  std::string nome, primeira, achado;
-  consulta("select index_name, seq_in_index, column_name from information_schema.statistics "
-           "where table_schema = database() and table_name = 'passagens' and seq_in_index <= 2 "
-           "order by index_name, seq_in_index",
-           [&](MYSQL_ROW r) {
-             const std::string indice = r[0] ? r[0] : "", coluna = r[2] ? r[2] : "";
-             if (num(r, 1) == 1) {
-               nome = indice;
-               primeira = coluna;
-             } else if (achado.empty() && indice == nome &&
-                        strcasecmp(primeira.c_str(), "consol") == 0 &&
-                        strcasecmp(coluna.c_str(), "DATAHORA") == 0) {
-               achado = indice;
-             }
-           });
-  return achado;
-}
-
-std::string passagensComIndice(const std::string &indice) {
-  if (indice.empty()) return "passagens";
-  std::string nome;
-  for (char c : indice) nome += c == '`' ? std::string("``") : std::string(1, c);
-  return "passagens force index (`" + nome + "`)";
-}
-
-void leDia(const std::string &dia, int T, const std::string &indice, const Limites &lim,
-           ResumoDia *r, const std::function<void(const PassagemDia &)> &cada) {
+void leDia(const std::string &dia, const Configuracao &c, const std::string &indice,
+           const Limites &lim, ResumoDia *r,
+           const std::function<void(const PassagemDia &)> &cada) {
   *r = ResumoDia{};
   r->dia = dia;
-  r->T = T;
+  r->T = c.T;
   Sequencia seq[MAX_PISTAS];
   if (indice.empty()) {
     // Without the index no order of the server follows the program's; this one
@@ -181,7 +154,7 @@ void leDia(const std::string &dia, int T, const std::string &indice, const Limit
     const std::string stmt = std::string("select ") + COLUNAS +
                              " from passagens where consol in (0, 1) and " + entre(dia) +
                              " order by DATAHORA, TVEL, TOCUP, NR_EIXOS, NR_PISTA";
-    consulta(stmt.c_str(), [&](MYSQL_ROW row) { somaPassagem(*r, seq, row, lim, cada); });
+    consulta(stmt.c_str(), [&](MYSQL_ROW row) { somaPassagem(*r, seq, row, c, lim, cada); });
     return;
   }
   // The program read an interval's rows in the index's order: by DATAHORA and,
@@ -208,16 +181,16 @@ void leDia(const std::string &dia, int T, const std::string &indice, const Limit
   if (g_meioDaLeitura) g_meioDaLeitura();
   s.exec(leitura(1).c_str());
   DbResult ra(s.useResult());
-  CursorEspera c;
+  CursorEspera cursor;
   char *colunas[N_COLUNAS];
-  MYSQL_ROW x = ra.next(), y = proxima(espera, c, colunas);
+  MYSQL_ROW x = ra.next(), y = proxima(espera, cursor, colunas);
   while (x || y) {
     if (x && (!y || std::strcmp(x[4] ? x[4] : "", y[4] ? y[4] : "") <= 0)) {
-      somaPassagem(*r, seq, x, lim, cada);
+      somaPassagem(*r, seq, x, c, lim, cada);
       x = ra.next();
     } else {
-      somaPassagem(*r, seq, y, lim, cada);
-      y = proxima(espera, c, colunas);
+      somaPassagem(*r, seq, y, c, lim, cada);
+      y = proxima(espera, cursor, colunas);
     }
   }
   s.checkRowsEnded();
@@ -233,18 +206,32 @@ namespace {
 
 // Reads dia whole and hands it to the run's keeping step when it is final.
 void leEGuarda(const FonteDias &f, const std::string &dia, ResumoDia *r) {
-  leDia(dia, TimeAmostra, f.indice, *f.lim, r);
+  leDia(dia, *f.config, f.indice, *f.lim, r);
   if (f.guarda && diaFinal(dia, f.agora)) f.guarda(*r);
 }
 
 } // namespace
+
+FonteDias fonteDosDias(const Configuracao &c, const Limites &lim, const std::string &lugar,
+                       const std::string &indice, time_t agora, bool todos) {
+  FonteDias f;
+  f.indice = indice;
+  f.agora = agora;
+  f.config = &c;
+  f.lim = &lim;
+  f.livro = livroDe(lugar, c, lim);
+  f.gravavel = livroGravavel(f.livro);
+  f.todos = todos;
+  f.guarda = [livro = f.livro](const ResumoDia &r) { guardaNoLivro(livro, r); };
+  return f;
+}
 
 bool resumoDoDia(const FonteDias &f, const std::string &dia, ResumoDia *r) {
   if (leDoLivro(f.livro, dia, r)) return true;
   if (!f.todos && !f.lerDoBanco.count(dia)) {
     *r = ResumoDia{};
     r->dia = dia;
-    r->T = TimeAmostra;
+    r->T = f.config->T;
     return false;
   }
   leEGuarda(f, dia, r);
@@ -287,9 +274,10 @@ std::map<std::string, TotaisDia> totaisDosDias(const FonteDias &f,
     if (!row[0]) return;
     auto it = v.find(row[0]);
     if (it == v.end()) return;
-    it->second.linhas += num(row, 2);
-    const long long pista = num(row, 1);
-    if (pista >= 1 && pista <= MAX_PISTAS) it->second.contadas[pista - 1] += num(row, 3);
+    it->second.linhas += numeroDaColuna(row, 2);
+    const long long pista = numeroDaColuna(row, 1);
+    if (pista >= 1 && pista <= MAX_PISTAS)
+      it->second.contadas[pista - 1] += numeroDaColuna(row, 3);
   });
   return v;
 }

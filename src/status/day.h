@@ -1,10 +1,11 @@
-// The day reader: one day's passages in the order the program counted them,
-// each classified once by the program's own rules, and where a run takes its
-// ended days from (the day book, else the database).
+// Day reader: one day's passages in the order the program counted them, each
+// classified once by the program's own rules, and where a run takes its ended
+// days from (the day book, else the database).
 #pragma once
 
 #include "engine/engine.h"
 #include "status/book.h"
+#include "status/config_value.h"
 #include "status/health.h"
 
 #include <ctime>
@@ -23,10 +24,11 @@ struct PassagemDia {
 
 // Reads every passage of dia (consol 0 and 1) with the (consol, DATAHORA)
 // index named indice (empty: none), from one snapshot where the table's engine
-// keeps one, takes each into *resumo (its intervals of T minutes) and hands it
-// to cada when given.
-void leDia(const std::string &dia, int T, const std::string &indice, const Limites &lim,
-           ResumoDia *resumo, const std::function<void(const PassagemDia &)> &cada = nullptr);
+// keeps one, takes each into *resumo (its intervals of c.T minutes) and hands
+// it to cada when given.
+void leDia(const std::string &dia, const Configuracao &c, const std::string &indice,
+           const Limites &lim, ResumoDia *resumo,
+           const std::function<void(const PassagemDia &)> &cada = nullptr);
 
 // Whether leDia reads a day of passagens in the engine motor (ENGINE of
 // information_schema.TABLES) from one snapshot: only InnoDB keeps one.
@@ -36,6 +38,7 @@ bool leituraConsistente(const std::string &motor);
 struct FonteDias {
   std::string indice;  // the (consol, DATAHORA) index, empty when none
   time_t agora;
+  const Configuracao *config;
   const Limites *lim;
   Livro livro;
   bool gravavel;       // the run may keep days in the book
@@ -48,6 +51,11 @@ struct FonteDias {
   // read so that an interrupted run loses nothing it finished; may be empty.
   std::function<void(const ResumoDia &)> guarda;
 };
+// The source at agora of the book at lugar for the key of c and lim, every
+// final day read whole kept in it at once; indice as above. Days the book
+// lacks are read as todos says.
+FonteDias fonteDosDias(const Configuracao &c, const Limites &lim, const std::string &lugar,
+                       const std::string &indice, time_t agora, bool todos);
 
 // The summary of dia: from the day book when it holds it, otherwise read from
 // the database when the source may (a final day is then handed to guarda).

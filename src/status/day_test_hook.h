@@ -1,4 +1,4 @@
-// Test seam: a moment inside the day reader.
+// Day reader, for tests only: a moment inside the day reader.
 #pragma once
 
 // From now on leDia calls gancho (nullptr: nothing) once per day read with the

@@ -1,10 +1,11 @@
-// The facts of the report and the check, read with the program's own readers
-// and statements whose conditions an index can serve, so that their cost does
-// not grow with the history.
-#include "clock/clock.h"
-#include "status/dates.h"
+// Reading: the facts of the report and the check, read with statements whose
+// conditions an index can serve, so that their cost does not grow with the
+// history: the backlog, the records, the picture lists, the lanes, the files.
 #include "status/facts.h"
-#include "status/modes.h"
+
+#include "clock/clock.h"
+#include "status/board.h"
+#include "status/dates.h"
 #include "status/query.h"
 
 #include <algorithm>
@@ -22,9 +23,6 @@ namespace {
 const char *const CONS_DIR = VKR_CONS_DIR;
 const char *const FTP_DIR = VKR_FTP_DIR;
 const size_t MAX_NOMES = 5; // names listed per problem; the count says the rest
-
-std::string col(MYSQL_ROW row, int i) { return row[i] ? row[i] : ""; }
-long long num(MYSQL_ROW row, int i) { return row[i] ? std::atoll(row[i]) : 0; }
 
 bool existe(const std::string &path) {
   struct stat st;
@@ -49,22 +47,24 @@ bool nomeDeRegistro(const char *n) {
   return true;
 }
 
-void lePendencias(Fatos &f) {
+void lePendencias(Fatos &f, int T) {
   consulta("select count(*), min(DATAHORA), max(DATAHORA) from passagens where consol=0",
            [&](MYSQL_ROW r) {
-             f.pendentes = num(r, 0);
-             f.maisAntiga = col(r, 1);
-             f.maisRecente = col(r, 2);
+             f.pendentes = numeroDaColuna(r, 0);
+             f.maisAntiga = textoDaColuna(r, 1);
+             f.maisRecente = textoDaColuna(r, 2);
            });
-  // The passages of ended intervals: those before the interval holding the
-  // clock's second, in the program's own bounds. By its rule (checkEndCons) an
-  // interval ends only once the clock is past its last second, so that one has
-  // not ended, and every interval before it has.
+  // The passages of ended intervals: those before the first interval that the
+  // program's rule does not call ended, in the program's own bounds. Intervals
+  // tile the day: that is the one holding the clock's second, or the next once
+  // the rule says that one is over too.
   char limite[32] = "";
-  const bool ladrilha = periodoSuportado(TimeAmostra);
+  const bool ladrilha = periodoSuportado(T);
   if (ladrilha) {
     char fim[TS_SIZE];
-    getTimeOldCons(TimeAmostra, f.agora, limite, fim);
+    limitesDoIntervalo(T, f.agora, limite, fim);
+    if (intervaloEncerrado(fim, f.agora))
+      std::snprintf(limite, sizeof limite, "%s", textoHora(horaDe(fim) + 1).c_str());
   } else {
     std::snprintf(limite, sizeof limite, "%s", f.agora);
   }
@@ -72,10 +72,10 @@ void lePendencias(Fatos &f) {
   std::snprintf(stmt, sizeof stmt,
                 "select count(distinct date_format(DATAHORA, '%%Y%%m%%d%%H'), minute(DATAHORA) "
                 "div %d), min(DATAHORA) from passagens where consol=0 and DATAHORA<'%s'",
-                ladrilha ? TimeAmostra : 60, limite);
+                ladrilha ? T : 60, limite);
   consulta(stmt, [&](MYSQL_ROW r) {
-    f.intervalosVencidos = ladrilha ? num(r, 0) : -1;
-    f.antigaVencida = col(r, 1);
+    f.intervalosVencidos = ladrilha ? numeroDaColuna(r, 0) : -1;
+    f.antigaVencida = textoDaColuna(r, 1);
   });
   f.atrasoS = 0;
   if (!f.antigaVencida.empty()) {
@@ -83,48 +83,51 @@ void lePendencias(Fatos &f) {
     if (t >= 0) f.atrasoS = std::max<long long>(0, f.agoraT - t);
   }
   consulta("select count(*) from passagens where consol=0 and " PASSAGEM_INVALIDA,
-           [&](MYSQL_ROW r) { f.invalidas = num(r, 0); });
+           [&](MYSQL_ROW r) { f.invalidas = numeroDaColuna(r, 0); });
 }
 
 // How long a queued file has been waiting: since it was written (the record)
 // or copied (the list), or, with the file gone, since its interval ended, the
 // first moment it could have been queued.
-long long idadeNaFila(const Fatos &f, const std::string &path, const std::string &inicio) {
+long long idadeNaFila(const Fatos &f, int T, const std::string &path, const std::string &inicio) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return std::max<long long>(0, f.agoraT - st.st_mtime);
   const time_t t = horaDe(inicio);
   if (t < 0) return 0;
-  const int periodo = TimeAmostra > 0 ? TimeAmostra : 0;
+  const int periodo = T > 0 ? T : 0;
   return std::max<long long>(0, f.agoraT - (t + periodo * 60));
 }
 
-void leRegistros(Fatos &f) {
-  consulta("select ARQUIVO, DATAHORA, ENVIADO from amostras order by DATAHORA desc limit 5",
-           [&](MYSQL_ROW r) { f.ultimos.push_back({col(r, 0), col(r, 1), (int)num(r, 2)}); });
+void leRegistros(Fatos &f, int T) {
+  consulta(
+      "select ARQUIVO, DATAHORA, ENVIADO from amostras order by DATAHORA desc limit 5",
+      [&](MYSQL_ROW r) {
+        f.ultimos.push_back({textoDaColuna(r, 0), textoDaColuna(r, 1), (int)numeroDaColuna(r, 2)});
+      });
   consulta("select max(DATAHORA) from amostras",
-           [&](MYSQL_ROW r) { f.ultimoIntervalo = col(r, 0); });
+           [&](MYSQL_ROW r) { f.ultimoIntervalo = textoDaColuna(r, 0); });
   consulta("select ARQUIVO, DATAHORA from amostras where ENVIADO=0", [&](MYSQL_ROW r) {
-    const long long idade = idadeNaFila(f, CONS_DIR + col(r, 0), col(r, 1));
+    const long long idade = idadeNaFila(f, T, CONS_DIR + textoDaColuna(r, 0), textoDaColuna(r, 1));
     if (f.naoEnviados++ == 0 || idade > f.registroIdadeS) {
       f.registroIdadeS = idade;
-      f.naoEnviadoAntigo = col(r, 1);
-      f.naoEnviadoArquivo = col(r, 0);
+      f.naoEnviadoAntigo = textoDaColuna(r, 1);
+      f.naoEnviadoArquivo = textoDaColuna(r, 0);
     }
   });
 }
 
-void leListas(Fatos &f) {
+void leListas(Fatos &f, int T) {
   // The FTP sender fills dthr_send_end once the copy has left; the program
   // queues it as a single blank. Compared as written, a blank and an empty
   // text are equal, and an index on the column serves both conditions.
   consulta("select name, dthr_create from FTPfiles where dthr_send_end is null or "
            "dthr_send_end = ''",
            [&](MYSQL_ROW r) {
-             const std::string nome = col(r, 0);
-             const long long idade = idadeNaFila(f, FTP_DIR + nome, col(r, 1));
+             const std::string nome = textoDaColuna(r, 0);
+             const long long idade = idadeNaFila(f, T, FTP_DIR + nome, textoDaColuna(r, 1));
              if (f.listasFila++ == 0 || idade > f.listaIdadeS) {
                f.listaIdadeS = idade;
-               f.listaAntiga = col(r, 1);
+               f.listaAntiga = textoDaColuna(r, 1);
                f.listaNome = nome;
              }
              if (f.ftpLegivel && !existe(FTP_DIR + nome)) {
@@ -151,11 +154,11 @@ void lePistas(Fatos &f, const Limites &lim, bool dia24h) {
                 desde.c_str(), f.agora);
   f.leu24h = dia24h;
   consulta(stmt, [&](MYSQL_ROW r) {
-    const long long pista = num(r, 0);
+    const long long pista = numeroDaColuna(r, 0);
     if (pista < 1 || pista > MAX_PISTAS) return;
-    f.pista1h[pista - 1] = num(r, 1);
-    f.pistaSilencio[pista - 1] = num(r, 2);
-    f.pista24h[pista - 1] = num(r, 3);
+    f.pista1h[pista - 1] = numeroDaColuna(r, 1);
+    f.pistaSilencio[pista - 1] = numeroDaColuna(r, 2);
+    f.pista24h[pista - 1] = numeroDaColuna(r, 3);
   });
 }
 
@@ -164,12 +167,12 @@ void leArquivos(Fatos &f) {
   f.arquivosLidos = true;
   std::set<std::string> registrados;
   consulta("select ARQUIVO, ENVIADO from amostras", [&](MYSQL_ROW r) {
-    const std::string nome = col(r, 0);
+    const std::string nome = textoDaColuna(r, 0);
     registrados.insert(nome);
     if (!existe(CONS_DIR + nome)) {
       if (f.semArquivoNomes.size() < MAX_NOMES) f.semArquivoNomes.push_back(nome);
       ++f.semArquivo;
-      if (num(r, 1) == 0) ++f.semArquivoNaoEnviados;
+      if (numeroDaColuna(r, 1) == 0) ++f.semArquivoNaoEnviados;
     }
   });
   if (DIR *d = opendir(CONS_DIR)) {
@@ -196,20 +199,17 @@ void leDisco(Fatos &f) {
 
 } // namespace
 
-void aoFalharBanco(void (*falha)(const char *mensagem)) { setDbFailureHook(falha); }
-
-void leFatos(Fatos &f, const Limites &lim, const Leitura &o) {
+void leFatos(Fatos &f, const Configuracao &c, const Limites &lim, const Leitura &o) {
   getRelOlimex(f.agora);
   f.agoraT = horaDe(f.agora);
   f.consLegivel = legivel(CONS_DIR);
   f.ftpLegivel = legivel(FTP_DIR);
-  leConfiguracao(f);
   f.placa.indice = indiceConsolDatahora();
-  lePendencias(f);
-  leRegistros(f);
-  leListas(f);
+  lePendencias(f, c.T);
+  leRegistros(f, c.T);
+  leListas(f, c.T);
   lePistas(f, lim, o.dia24h);
   if (o.arquivos) leArquivos(f);
   leDisco(f);
-  leSaude(f, lim, o);
+  leSaude(f, c, lim, o);
 }

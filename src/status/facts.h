@@ -1,16 +1,15 @@
-// The facts the report, the check and the metrics show, read once a run, and
-// the problems they hold.
+// Reading: the facts the report, the check and the metrics show, read once a
+// run with statements whose conditions an index can serve.
 #pragma once
 
-#include "cycle/config.h"
 #include "status/book.h"
+#include "status/config_value.h"
 #include "status/health.h"
 #include "status/limits.h"
 
 #include <ctime>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 // The board checks, at the moment of the run.
@@ -30,25 +29,14 @@ struct Placa {
   double diasRestantes;     // -1: not growing
 };
 
-enum Gravidade { AVISO = 1, CRITICO = 2 };
-enum Secao { S_CONFIG, S_PENDENCIAS, S_REGISTROS, S_LISTAS, S_PISTAS, S_ARQUIVOS, S_SAUDE,
-             S_RELOGIO, S_BANCO };
-
-struct Problema {
-  Gravidade gravidade;
-  Secao secao;
-  std::string texto;
-};
-
 struct Registro {
   std::string arquivo, datahora;
   int enviado;
 };
 
-// Everything the report and the check show, read once.
-// The configuration as the program reads it (the readers fill the process-wide
-// state), then the rest.
-struct Fatos : LeituraConfig {
+// Everything the report and the check show, read once with the configuration
+// value that the run passes beside them.
+struct Fatos {
   char agora[32];
   time_t agoraT;
 
@@ -116,24 +104,5 @@ struct Leitura {
   std::function<void(const Livro &, const ResumoDia &)> guarda;
 };
 
-// Reads every fact.
-void leFatos(Fatos &f, const Limites &lim, const Leitura &o);
-// Every problem the facts show, worst first.
-std::vector<Problema> problemas(const Fatos &f, const Limites &lim);
-
-// Whether the program runs: its unit's state where systemd runs (and knows the
-// unit), else a process of the program installed beside this tool.
-void leExecucao(Fatos &f);
-
-// The day health of f.diaPedido (the newest final day when empty), from the day
-// book where it can, and the board checks; needs the configuration, the clock
-// and f.placa.indice.
-void leSaude(Fatos &f, const Limites &lim, const Leitura &o);
-// The problems of the day health and of the board checks, appended to v.
-void problemasSaude(const Fatos &f, const Limites &lim, std::vector<Problema> &v);
-// The title and the "label: value" lines of the report's section of the day
-// health (S_SAUDE), the clock (S_RELOGIO) or the database (S_BANCO).
-void linhasSaude(const Fatos &f, Secao secao, std::string *titulo,
-                 std::vector<std::pair<std::string, std::string>> *linhas);
-// The check's perfdata of the day health and the board checks, each with a leading blank.
-std::string perfSaude(const Fatos &f, const Limites &lim);
+// Reads every fact, with the configuration c.
+void leFatos(Fatos &f, const Configuracao &c, const Limites &lim, const Leitura &o);

@@ -1,6 +1,7 @@
-// The traffic figures engineers ask for, as they define them.
+// Rules: the traffic figures engineers ask for, as they define them.
+#include "status/figures.h"
+
 #include "engine/engine.h"
-#include "status/traffic.h"
 
 #include <cstdio>
 

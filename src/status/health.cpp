@@ -1,9 +1,10 @@
-// The day health's rules: whether each lane's counts of one day can be
+// Rules: the day health, whether each lane's counts of one day can be
 // believed, judged on the facts the day reader gathered with the program's own
 // counting.
 #include "status/health.h"
 
 #include "cycle/config.h"
+#include "engine/engine.h"
 #include "status/dates.h"
 
 #include <algorithm>
@@ -46,6 +47,20 @@ double medianaDe(std::vector<double> v) {
 double desvioPct(double a, double b) { return 100 * std::abs(a - b) / b; }
 
 } // namespace
+
+int barraDeVelocidade(float velocidade) {
+  return std::min(std::max(cutToInt(velocidade), 0) / LARGURA_BARRA_VEL, N_BARRAS_VEL - 1);
+}
+
+std::string textoEstado(const SaudeDia &s, int pista) {
+  const EstadoPista e = s.estado[pista - 1];
+  return e == EST_OK ? std::string(NOME_ESTADO[e])
+                     : std::string(NOME_ESTADO[e]) + ": " + s.figuras[pista - 1];
+}
+
+std::string textoFalha(const SaudeDia &s, int pista) {
+  return "pista " + std::to_string(pista) + " " + textoEstado(s, pista);
+}
 
 long long totalDia(const ResumoDia &r, int i) {
   long long t = 0;

@@ -1,5 +1,5 @@
-// The day health: the facts of one day per lane, and the rules that judge
-// whether each lane's counts can be believed. Pure: no database, no clock.
+// Rules: the day health, the facts of one day per lane and the rules that
+// judge whether each lane's counts can be believed. Pure: no database, no clock.
 #pragma once
 
 #include "cycle/state.h"
@@ -11,6 +11,8 @@ constexpr int N_CLASSES = 7;                        // speed classes of the reco
 constexpr int MAX_INTERVALOS_DIA = 24 * 60 / 5;     // sample intervals of a day at 5 min
 constexpr int N_BARRAS_VEL = 21;                    // 10 km/h speed bars; the last open
 constexpr int LARGURA_BARRA_VEL = 10;
+// The bar of a corrected speed (km/h): the speed cut to whole km/h over the bar's width.
+int barraDeVelocidade(float velocidade);
 constexpr int SEMANAS_VOLUME = 4;                   // earlier weekdays the volume rule compares
 // The car band of the calibration rule: lengths in whole cm, ends included.
 constexpr int CARRO_MIN_CM = 250, CARRO_MAX_CM = 700;
@@ -100,6 +102,11 @@ std::string textoMetros(double cm);
 // the calibration across the lanes still ok. The day's clock hours come from
 // the local zone.
 void julgaDia(SaudeDia &s, int pistas, const Limites &lim);
+// A lane's state in words: "ok", or the failing state and its figures
+// ("parada: 0 passagens das ..."); pista 1-based.
+std::string textoEstado(const SaudeDia &s, int pista);
+// A failing lane as every view names it: "pista 2 parada: 0 passagens das ...".
+std::string textoFalha(const SaudeDia &s, int pista);
 // Counted passages of lane index i over the day.
 long long totalDia(const ResumoDia &r, int i);
 // Percentage of lane `pista`'s passages of the day that the program does not count.

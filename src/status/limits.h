@@ -1,4 +1,4 @@
-// The thresholds and limits of the status tool's problems, all changeable by option.
+// Options: the thresholds and limits of the tool's rules, all changeable by option.
 #pragma once
 
 #include "status/threshold.h"
@@ -36,6 +36,3 @@ struct Limites {
   Limiar discoDias = limiarDesde(30); // days left on the database's disk
   bool relogioAviso = false;    // an unsynchronized clock is a warning
 };
-
-// The lag range of a warning, in minutes.
-Limiar limiarAtrasoAviso(const Limites &lim);

@@ -1,15 +1,15 @@
-// What the facts mean: every problem, with its severity, for the report and the check.
+// Rules: what the facts mean, every problem with its severity, for the
+// report, the check and the metrics.
+#include "status/problems.h"
+
 #include "status/dates.h"
-#include "status/facts.h"
-#include "status/modes.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-
-Limiar limiarAtrasoAviso(const Limites &lim) {
-  return lim.atrasoAvisoDado ? lim.atrasoAviso : limiarAte(2 * std::max(TimeAmostra, 0) + 1);
+Limiar limiarAtrasoAviso(const Limites &lim, int T) {
+  return lim.atrasoAvisoDado ? lim.atrasoAviso : limiarAte(2 * std::max(T, 0) + 1);
 }
 
 namespace {
@@ -26,17 +26,39 @@ bool alertaSegundos(const Limiar &min, long long segundos) {
   return alerta(escalaLimiar(min, 60), static_cast<double>(segundos));
 }
 
+// The problems of the day health and of the board checks, appended to v.
+void problemasSaude(const Fatos &f, int pistas, const Limites &lim, std::vector<Problema> &v) {
+  const SaudeDia &s = f.saude;
+  for (int p = 1; p <= pistas; ++p)
+    if (s.estado[p - 1] != EST_OK) v.push_back({AVISO, S_SAUDE, textoFalha(s, p)});
+  const Placa &b = f.placa;
+  if (b.futuras > 0)
+    v.push_back({AVISO, S_RELOGIO,
+                 texto("%lld passagens com data futura, a mais adiantada em %s", b.futuras,
+                       b.futuraMaior.c_str())});
+  if (lim.relogioAviso && b.relogioSincronizado == 0)
+    v.push_back({AVISO, S_RELOGIO, "relogio nao sincronizado"});
+  if (b.indice.empty())
+    v.push_back({AVISO, S_BANCO,
+                 "passagens sem o indice (consol, DATAHORA): cada consolidacao le a tabela "
+                 "inteira"});
+  if (b.discoLido && b.diasRestantes >= 0 && alerta(lim.discoDias, b.diasRestantes))
+    v.push_back({AVISO, S_BANCO,
+                 texto("disco do banco cheio em ~%lld dias no ritmo atual",
+                       static_cast<long long>(b.diasRestantes))});
+}
+
 } // namespace
 
-std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
+std::vector<Problema> problemas(const Fatos &f, const Configuracao &c, const Limites &lim) {
   std::vector<Problema> v;
-  for (const ProblemaConfig &p : problemasConfig(f))
+  for (const ProblemaConfig &p : problemasConfig(c.leitura))
     v.push_back({p.efeito == EFEITO_SEGUE ? AVISO : CRITICO, S_CONFIG, p.texto});
 
   if (f.programa == 0)
     v.push_back({CRITICO, S_PENDENCIAS, "viduzevazVKR parado: " + f.programaComo});
 
-  const Limiar atrasoAviso = limiarAtrasoAviso(lim);
+  const Limiar atrasoAviso = limiarAtrasoAviso(lim, c.T);
   if (alertaSegundos(lim.atrasoCritico, f.atrasoS))
     v.push_back({CRITICO, S_PENDENCIAS,
                  "atraso da consolidacao de " + duracao(f.atrasoS) + " (" +
@@ -63,14 +85,14 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
                  texto("%lld listas na fila sem copia em ", f.copiasFaltandoN) + VKR_FTP_DIR});
 
   long long total = 0;
-  for (int i = 0; i < nr_pistas; ++i) total += f.pistaSilencio[i];
-  for (int i = 0; i < nr_pistas; ++i)
+  for (int i = 0; i < c.pistas; ++i) total += f.pistaSilencio[i];
+  for (int i = 0; i < c.pistas; ++i)
     if (f.pistaSilencio[i] == 0 && total >= lim.silencioOutras)
       v.push_back({AVISO, S_PISTAS,
                    texto("pista %d sem passagens ha %d min enquanto as outras contaram %lld: "
                        "detector provavelmente parado",
                        i + 1, lim.silencioMin, total)});
-  problemasSaude(f, lim, v);
+  problemasSaude(f, c.pistas, lim, v);
 
   if (f.arquivosLidos && f.semArquivoNaoEnviados)
     v.push_back({AVISO, S_ARQUIVOS,
@@ -91,12 +113,4 @@ std::vector<Problema> problemas(const Fatos &f, const Limites &lim) {
   std::stable_sort(v.begin(), v.end(),
                    [](const Problema &a, const Problema &b) { return a.gravidade > b.gravidade; });
   return v;
-}
-
-std::string recusaDaConfiguracao(LeituraConfig &c) {
-  leConfiguracao(c);
-  if (configuracaoRecusada(c))
-    for (const ProblemaConfig &p : problemasConfig(c))
-      if (p.efeito != EFEITO_SEGUE) return p.texto;
-  return "";
 }

@@ -1,8 +1,10 @@
-// The facts in the Prometheus text format, for node_exporter's textfile
-// collector: the file is replaced whole, so a scrape never reads half of it.
+// Presentation: the facts in the Prometheus text format, for node_exporter's
+// textfile collector: the file is replaced whole, so a scrape never reads half of it.
+#include "status/prometheus.h"
+
 #include "status/dates.h"
 #include "status/modes.h"
-#include "record/record.h"
+#include "status/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,25 +15,20 @@
 
 namespace {
 
-// The file named on the command line (empty: standard output) and the
-// temporary file beside it that becomes it.
-std::string g_destino;
-ArquivoNovo g_novo;
-
 void falha(const std::string &o_que) {
   std::fprintf(stderr, "viduzevazVKR-status: %s\n", o_que.c_str());
 }
 
 // Writes the text and puts the file in place. Any failure removes the temporary file.
-int publica(const std::string &texto) {
-  if (g_destino.empty()) {
+int publica(SaidaPrometheus &saida, const std::string &texto) {
+  if (saida.destino.empty()) {
     const bool ok = std::fwrite(texto.data(), 1, texto.size(), stdout) == texto.size() &&
                     std::fflush(stdout) == 0;
     if (!ok) falha(std::string("saida padrao: ") + std::strerror(errno));
     return ok ? 0 : STATUS_IMPOSSIVEL;
   }
   std::string erro;
-  if (concluiInteiro(g_novo, texto, &erro)) return 0;
+  if (concluiInteiro(saida.novo, texto, &erro)) return 0;
   falha(erro);
   return STATUS_IMPOSSIVEL;
 }
@@ -62,27 +59,28 @@ void up(Texto &t, int v) {
 
 } // namespace
 
-bool abrePrometheus(const char *arquivo) {
+bool abrePrometheus(const char *arquivo, SaidaPrometheus *saida) {
   if (!arquivo) return true;
-  g_destino = arquivo;
+  saida->destino = arquivo;
   // Beside the file, so that the rename stays on its file system; node_exporter
   // reads only names ending in ".prom".
   std::string erro;
-  if (abreInteiro(g_novo, g_destino, &erro)) return true;
-  falha("nao foi possivel escrever " + g_destino + ": " + erro);
+  if (abreInteiro(saida->novo, saida->destino, &erro)) return true;
+  falha("nao foi possivel escrever " + saida->destino + ": " + erro);
   return false;
 }
 
-int prometheusSemBanco() {
+int prometheusSemBanco(SaidaPrometheus &saida) {
   Texto t;
   up(t, 0);
-  return publica(t.s);
+  return publica(saida, t.s);
 }
 
-int prometheus(Fatos &f, const Limites &lim) {
+int prometheus(SaidaPrometheus &saida, const Fatos &f, const Configuracao &c,
+               const Limites &lim) {
   Texto t;
   up(t, 1);
-  const std::vector<Problema> v = problemas(f, lim);
+  const std::vector<Problema> v = problemas(f, c, lim);
   int config = 1, avisos = 0, criticos = 0;
   for (const Problema &p : v) {
     if (p.secao == S_CONFIG) config = 0;
@@ -134,26 +132,26 @@ int prometheus(Fatos &f, const Limites &lim) {
             static_cast<double>(f.copiasFaltandoN));
 
   t.metrica("vkr_lane_passages_last_hour", "gauge", "Passagens da pista na ultima hora");
-  for (int p = 1; p <= nr_pistas; ++p)
+  for (int p = 1; p <= c.pistas; ++p)
     t.amostra("vkr_lane_passages_last_hour", "lane=\"" + std::to_string(p) + "\"",
               static_cast<double>(f.pista1h[p - 1]));
 
   t.metrica("vkr_lane_health", "gauge",
             "Saude da pista no dia julgado (ontem depois das 00:15, ou --dia): 1 no seu "
             "estado, o primeiro que falha, ou ok");
-  for (int p = 1; p <= nr_pistas; ++p)
+  for (int p = 1; p <= c.pistas; ++p)
     for (int e = 0; e < N_ESTADOS; ++e)
       t.amostra("vkr_lane_health",
                 "lane=\"" + std::to_string(p) + "\",state=\"" + NOME_ESTADO[e] + "\"",
                 f.saude.estado[p - 1] == e);
   // Only the lanes the calibration judged; without any, no family either.
   bool julgadas = false;
-  for (int p = 1; p <= nr_pistas; ++p) julgadas = julgadas || f.saude.calibracao[p - 1].julgada;
+  for (int p = 1; p <= c.pistas; ++p) julgadas = julgadas || f.saude.calibracao[p - 1].julgada;
   if (julgadas)
     t.metrica("vkr_lane_car_length_median_meters", "gauge",
               "Comprimento mediano dos carros da pista no dia julgado, das pistas julgadas na "
               "calibracao");
-  for (int p = 1; p <= nr_pistas; ++p)
+  for (int p = 1; p <= c.pistas; ++p)
     if (f.saude.calibracao[p - 1].julgada)
       t.amostra("vkr_lane_car_length_median_meters", "lane=\"" + std::to_string(p) + "\"",
                 f.saude.calibracao[p - 1].mediana / 100);
@@ -175,13 +173,13 @@ int prometheus(Fatos &f, const Limites &lim) {
             "Fracao livre do sistema de arquivos do diretorio dos registros (0 a 1)",
             f.discoLivrePct / 100);
   // For the alert rules: the lag in periods, and the time the database's disk has left.
-  if (!configuracaoRecusada(f))
+  if (!configuracaoRecusada(c.leitura))
     t.gauge("vkr_period_seconds", "Periodo das amostras (tempos.TEMPO_AMOSTRA) em segundos",
-            TimeAmostra * 60.0);
+            c.T * 60.0);
   if (f.placa.discoLido && f.placa.diasRestantes >= 0)
     t.gauge("vkr_db_disk_time_left_seconds",
             "Tempo ate encher o disco do banco de dados no ritmo dos ultimos 7 dias; ausente sem "
             "crescimento",
             f.placa.diasRestantes * 86400);
-  return publica(t.s);
+  return publica(saida, t.s);
 }

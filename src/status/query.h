@@ -1,5 +1,5 @@
-// The status tool's statements: each on a connection of its own, with the
-// program's connection convention. Only the files that query include this.
+// Reading: the tool's statements, each on a connection of its own with the
+// program's connection convention, and the few helpers every reader shares.
 #pragma once
 
 #include "db/db.h"
@@ -14,6 +14,10 @@ template <class F> long long consulta(const char *stmt, F each) {
   DbSession s(LEITURA);
   return s.fetchRows(stmt, INT_MAX, [&](int, MYSQL_ROW row) { each(row); });
 }
+
+// Column i of a row as a number (SQL NULL: 0) and as text (NULL: empty).
+long long numeroDaColuna(MYSQL_ROW row, int i);
+std::string textoDaColuna(MYSQL_ROW row, int i);
 
 // The name of the index of passagens whose first two columns are consol and
 // DATAHORA; empty when it has none.

@@ -1,6 +1,9 @@
-// The report for a technician: one fact a line, each problem on its own line.
+// Presentation: the report for a technician, one fact a line, each problem on
+// its own line.
+#include "status/report.h"
+
 #include "status/dates.h"
-#include "status/modes.h"
+#include "status/day.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,65 +32,125 @@ void problemasDa(const std::vector<Problema> &v, Secao s) {
       std::printf("%s: %s\n", p.gravidade == CRITICO ? "CRITICO" : "AVISO", p.texto.c_str());
 }
 
+std::string bytes(double b) {
+  static const char *const UNIDADES[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  int u = 0;
+  while (b >= 1024 && u < 4) b /= 1024, ++u;
+  return u ? texto("%.1f %s", b, UNIDADES[u]) : texto("%.0f B", b);
+}
+
+// The title and the "label: value" lines of the section of the day health
+// (S_SAUDE), the clock (S_RELOGIO) or the database (S_BANCO).
+void linhasSaude(const Fatos &f, int pistas, Secao secao, std::string *titulo,
+                 std::vector<std::pair<std::string, std::string>> *linhas) {
+  const SaudeDia &s = f.saude;
+  const Placa &b = f.placa;
+  linhas->clear();
+  if (secao == S_SAUDE) {
+    *titulo = "Saude dos detectores em " + s.resumo.dia;
+    for (int p = 1; p <= pistas; ++p) linhas->push_back({texto("Pista %d", p), textoEstado(s, p)});
+    std::string carros;
+    for (int p = 1; p <= pistas; ++p)
+      if (s.calibracao[p - 1].julgada)
+        carros += texto("%spista %d %s m", carros.empty() ? "" : ", ", p,
+                        textoMetros(s.calibracao[p - 1].mediana).c_str());
+    linhas->push_back({"Comprimento mediano carros", carros.empty() ? "-" : carros});
+    // Rules whose days are missing gave no verdict; the next runs fill the book.
+    if (f.livroFaltando > 0)
+      linhas->push_back({"Livro dos dias", texto("historico incompleto no livro: %d de %d dias",
+                                                 f.livroFaltando, f.livroPrecisa)});
+  } else if (secao == S_RELOGIO) {
+    *titulo = "Relogio";
+    linhas->push_back({"Relogio sincronizado", b.relogioSincronizado == 1   ? "sim"
+                                               : b.relogioSincronizado == 0 ? "nao"
+                                                                            : "desconhecido"});
+    linhas->push_back({"Passagens com data futura", std::to_string(b.futuras)});
+  } else if (secao == S_BANCO) {
+    *titulo = "Banco de dados (" + b.datadir + ")";
+    linhas->push_back({"Indice (consol, DATAHORA)", b.indice.empty() ? "nenhum" : b.indice});
+    // Without a snapshot a passage the program marks while a day is read counts twice.
+    if (!leituraConsistente(b.motor))
+      linhas->push_back({"Leitura dos dias", "nao consistente: passagens em " +
+                                                 (b.motor.empty() ? std::string("motor desconhecido")
+                                                                  : b.motor) +
+                                                 ", sem transacoes"});
+    linhas->push_back({"Espaco livre", b.discoLido ? bytes(b.livreBytes)
+                                                   : "desconhecido: " + b.discoErro});
+    const bool incompleto = b.crescimentoFaltando > 0;
+    linhas->push_back({"Crescimento de passagens",
+                       incompleto ? texto("- (%d dos ultimos 7 dias fora do livro)",
+                                          b.crescimentoFaltando)
+                                  : texto("%.0f passagens/dia (ultimos 7 dias) x %.0f B = %s/dia",
+                                          b.passagens7d / 7.0, b.bytesPorLinha,
+                                          bytes(b.passagens7d / 7.0 * b.bytesPorLinha).c_str())});
+    if (b.discoLido)
+      linhas->push_back({"Dias ate encher", incompleto ? std::string("-")
+                                            : b.diasRestantes < 0
+                                                ? std::string("- (sem crescimento)")
+                                                : texto("~%.0f", b.diasRestantes)});
+  }
+}
+
 // A section of the day health or the board checks.
-void secaoSaude(const Fatos &f, const std::vector<Problema> &v, Secao s) {
+void secaoSaude(const Fatos &f, int pistas, const std::vector<Problema> &v, Secao s) {
   std::string titulo;
   std::vector<std::pair<std::string, std::string>> linhas;
-  linhasSaude(f, s, &titulo, &linhas);
+  linhasSaude(f, pistas, s, &titulo, &linhas);
   std::printf("\n%s\n", titulo.c_str());
   for (const auto &l : linhas) linha(l.first.c_str(), l.second);
   problemasDa(v, s);
 }
 
-void configuracao(const Fatos &f) {
+void configuracao(const Configuracao &c) {
+  const LeituraConfig &l = c.leitura;
   std::printf("Configuracao (como o viduzevazVKR a le)\n");
-  linha("Identificador", f.linhasRede ? n(idVK) : "- (tabela rede vazia)");
-  linha("Pistas", n(f.nrPistasLido) +
-                      (f.nrPistasLido != nr_pistas ? " (usadas " + n(nr_pistas) + ")" : ""));
-  if (work_w_imgfile <= 0) {
+  linha("Identificador", l.linhasRede ? n(c.id) : "- (tabela rede vazia)");
+  linha("Pistas", n(l.nrPistasLido) +
+                      (l.nrPistasLido != c.pistas ? " (usadas " + n(c.pistas) + ")" : ""));
+  if (c.cameras <= 0) {
     linha("Cameras IP", "nao presentes");
   } else {
-    std::string c = "presentes:";
-    for (int p = 1; p <= nr_pistas; ++p)
-      c += " " + n(p) + (ipcamativa[p - 1] == 1 ? " ativa" : " nao ativa");
-    linha("Cameras IP", c);
+    std::string v = "presentes:";
+    for (int p = 1; p <= c.pistas; ++p)
+      v += " " + n(p) + (c.cameraAtiva[p - 1] == 1 ? " ativa" : " nao ativa");
+    linha("Cameras IP", v);
   }
-  linha("Periodo das amostras", f.linhasTempos ? n(TimeAmostra) + " min" : "- (tabela tempos vazia)");
-  for (int p = 1; p <= nr_pistas && p <= f.linhasFaixas; ++p) {
+  linha("Periodo das amostras", l.linhasTempos ? n(c.T) + " min" : "- (tabela tempos vazia)");
+  for (int p = 1; p <= c.pistas && p <= l.linhasFaixas; ++p) {
     char r[32];
     std::snprintf(r, sizeof r, "Distancia pista %d", p);
-    linha(r, n(faixas[p - 1].DISTANCIA) + " cm");
+    linha(r, n(c.distancia[p - 1]) + " cm");
   }
-  linha("Eixos detectados", p_eixos ? "sim" : "nao");
-  linha("Categorias", n(f.linhasCategorias));
-  for (int k = 0; k < f.linhasCategorias && k < MAX_CATEGORIAS; ++k) {
+  linha("Eixos detectados", c.eixos ? "sim" : "nao");
+  linha("Categorias", n(l.linhasCategorias));
+  for (int k = 0; k < l.linhasCategorias && k < MAX_CATEGORIAS; ++k) {
     char r[32];
     std::snprintf(r, sizeof r, "Categoria %d", k + 1);
     char v[96];
-    const Categoria &c = categoria[k];
-    if (c.compr_max > c.compr_min)
-      std::snprintf(v, sizeof v, "%d < comprimento <= %d cm, mascara de eixos %d", c.compr_min,
-                    c.compr_max, c.eixos);
+    const Categoria &x = c.tabelaCategorias[k];
+    if (x.compr_max > x.compr_min)
+      std::snprintf(v, sizeof v, "%d < comprimento <= %d cm, mascara de eixos %d", x.compr_min,
+                    x.compr_max, x.eixos);
     else
-      std::snprintf(v, sizeof v, "sem comprimentos (COMPR_MIN %d, COMPR_MAX %d)", c.compr_min,
-                    c.compr_max);
+      std::snprintf(v, sizeof v, "sem comprimentos (COMPR_MIN %d, COMPR_MAX %d)", x.compr_min,
+                    x.compr_max);
     linha(r, v);
   }
   char fat[160];
   std::snprintf(fat, sizeof fat, "<40: %d, 40-60: %d, 60-80: %d, 80-100: %d, 100-120: %d, "
                                  "120-140: %d, >=140: %d",
-                fator_me40, fator_40_60, fator_60_80, fator_80_100, fator_100_120,
-                fator_120_140, fator_ma140);
+                c.fatores[0], c.fatores[1], c.fatores[2], c.fatores[3], c.fatores[4],
+                c.fatores[5], c.fatores[6]);
   linha("Fatores (%)", fat);
 }
 
 } // namespace
 
-void imprimeRelatorio(const Fatos &f, const Limites &lim) {
-  const std::vector<Problema> v = problemas(f, lim);
-  std::printf("viduzevazVKR-status: contador %d em %s\n\n", idVK, f.agora);
+void imprimeRelatorio(const Fatos &f, const Configuracao &c, const Limites &lim) {
+  const std::vector<Problema> v = problemas(f, c, lim);
+  std::printf("viduzevazVKR-status: contador %d em %s\n\n", c.id, f.agora);
 
-  configuracao(f);
+  configuracao(c);
   problemasDa(v, S_CONFIG);
 
   std::printf("\nPendencias\n");
@@ -126,13 +189,13 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
   problemasDa(v, S_LISTAS);
 
   std::printf("\nPistas (passagens na ultima hora / nas ultimas 24 h)\n");
-  for (int p = 1; p <= nr_pistas; ++p) {
+  for (int p = 1; p <= c.pistas; ++p) {
     char r[16];
     std::snprintf(r, sizeof r, "Pista %d", p);
     linha(r, n(f.pista1h[p - 1]) + " / " + (f.leu24h ? n(f.pista24h[p - 1]) : "-"));
   }
   problemasDa(v, S_PISTAS);
-  secaoSaude(f, v, S_SAUDE);
+  secaoSaude(f, c.pistas, v, S_SAUDE);
 
   std::printf("\nArquivos (%s)\n", VKR_CONS_DIR);
   if (f.arquivosLidos) {
@@ -149,8 +212,8 @@ void imprimeRelatorio(const Fatos &f, const Limites &lim) {
     linha("Espaco livre", d);
   }
   problemasDa(v, S_ARQUIVOS);
-  secaoSaude(f, v, S_RELOGIO);
-  secaoSaude(f, v, S_BANCO);
+  secaoSaude(f, c.pistas, v, S_RELOGIO);
+  secaoSaude(f, c.pistas, v, S_BANCO);
 
   int criticos = 0, avisos = 0;
   for (const Problema &p : v) (p.gravidade == CRITICO ? criticos : avisos)++;

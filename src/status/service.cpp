@@ -1,8 +1,8 @@
-// Whether the program runs. Under systemd its unit says so: the unit hides the
+// Reading: whether the program runs. Under systemd its unit says so: the unit hides the
 // program's process from other users (ProtectProc=invisible), so /proc proves
 // nothing there. Without systemd, or with the program not installed as a unit,
 // a process of the program installed beside this tool.
-#include "status/facts.h"
+#include "status/service.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,9 +1,20 @@
-// Options, modes and exit statuses of the status tool.
+// Options: the command line, the run's mode and exit status, and the order of
+// a run's stages.
 #include "status/status.h"
 
+#include "db/db.h"
+#include "status/audit.h"
 #include "status/book.h"
+#include "status/check.h"
+#include "status/config_value.h"
 #include "status/dates.h"
+#include "status/facts.h"
 #include "status/modes.h"
+#include "status/prometheus.h"
+#include "status/report.h"
+#include "status/service.h"
+#include "status/traffic.h"
+#include "status/year_mode.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,18 +27,24 @@
 namespace {
 
 enum Modo { RELATORIO, VERIFICACAO, AUDITORIA, TRAFEGO, PROMETHEUS, ANO };
-Modo g_modo = RELATORIO;
-// --prometheus ARQUIVO --if-dir-exists without the file's directory: the run
-// only keeps the day book, and writes no metrics anywhere.
-bool g_semMetricas = false;
 
 // The monitoring-plugin convention's UNKNOWN: the check's answer to a bad option.
 const int VERIF_DESCONHECIDO = 3;
 
+// What a database failure needs to end the run in its mode's words.
+struct Execucao {
+  Modo modo;
+  // --prometheus ARQUIVO --if-dir-exists without the file's directory: the run
+  // only keeps the day book, and writes no metrics anywhere.
+  bool semMetricas;
+  SaidaPrometheus metricas;
+};
+
 // A database failure: the server's message is already on stderr; each mode
 // ends with its own status instead of the program's 1.
-void falhaBanco(const char *mensagem) {
-  switch (g_modo) {
+void falhaBanco(const char *mensagem, void *contexto) {
+  Execucao &e = *static_cast<Execucao *>(contexto);
+  switch (e.modo) {
   case VERIFICACAO:
     std::printf("VKR CRITICAL - banco de dados: %s\n", mensagem ? mensagem : "falha");
     break;
@@ -47,7 +64,7 @@ void falhaBanco(const char *mensagem) {
     std::printf("\nCRITICO: banco de dados: %s\n", mensagem ? mensagem : "falha");
     break;
   case PROMETHEUS:
-    if (!g_semMetricas) std::exit(prometheusSemBanco());
+    if (!e.semMetricas) std::exit(prometheusSemBanco(e.metricas));
     break;
   }
   std::fflush(stdout);
@@ -179,6 +196,7 @@ bool inteiro(const char *s, int &v) {
 // What the command line asks for.
 struct Pedido {
   Limites lim;
+  Modo modo = RELATORIO; // the last one given
   int modos = 0;
   const char *dia = nullptr;      // --audit's and --trafego's day, --ano's year
   const char *svg = nullptr;      // the picture's file
@@ -238,13 +256,13 @@ const int N_LIMIARES = static_cast<int>(sizeof LIMIARES / sizeof LIMIARES[0]);
 // The option missing its value, in the words of its mode.
 void semValor(Pedido &p, const std::string &nome) {
   if (nome.compare(0, 7, "--audit") == 0) {
-    g_modo = AUDITORIA;
+    p.modo = AUDITORIA;
     p.erro = "--audit sem data (AAAA-MM-DD)";
   } else if (nome.compare(0, 9, "--trafego") == 0) {
-    g_modo = TRAFEGO;
+    p.modo = TRAFEGO;
     p.erro = "--trafego sem data (AAAA-MM-DD)";
   } else if (nome.compare(0, 5, "--ano") == 0) {
-    g_modo = ANO;
+    p.modo = ANO;
     p.erro = "--ano sem ano (AAAA)";
   } else if (nome.compare(0, 5, "--svg") == 0) {
     p.erro = "--svg sem arquivo";
@@ -254,7 +272,7 @@ void semValor(Pedido &p, const std::string &nome) {
 }
 
 void modo(Pedido &p, Modo m) {
-  g_modo = m;
+  p.modo = m;
   ++p.modos;
 }
 
@@ -335,7 +353,7 @@ Pedido analisa(int argc, char **argv) {
     }
   }
   // "--prometheus ARQUIVO": the file is the one word left.
-  if (p.erro.empty() && g_modo == PROMETHEUS && !p.arquivo && optind == argc - 1)
+  if (p.erro.empty() && p.modo == PROMETHEUS && !p.arquivo && optind == argc - 1)
     p.arquivo = argv[optind++];
   if (p.erro.empty() && optind < argc) p.erro = "opcao desconhecida: " + std::string(argv[optind]);
   return p;
@@ -345,21 +363,21 @@ Pedido analisa(int argc, char **argv) {
 std::string valida(const Pedido &p) {
   if (p.modos > 1) return "use um so modo (--check, --audit, --trafego, --ano ou --prometheus)";
   if (!p.erro.empty()) return p.erro;
-  if ((p.csv || p.svg) && g_modo != TRAFEGO && g_modo != ANO)
+  if ((p.csv || p.svg) && p.modo != TRAFEGO && p.modo != ANO)
     return std::string(p.csv ? "--csv" : "--svg") + " so com --trafego ou --ano";
   if (p.csv && p.svg) return "use --csv ou --svg, nao os dois";
   if (p.svg && !*p.svg) return "--svg sem arquivo";
   if (p.diaSaude && !diaValido(p.diaSaude))
     return "data invalida para --dia: '" + std::string(p.diaSaude) + "' (use AAAA-MM-DD)";
-  if (p.diaSaude && (g_modo == AUDITORIA || g_modo == TRAFEGO || g_modo == ANO))
+  if (p.diaSaude && (p.modo == AUDITORIA || p.modo == TRAFEGO || p.modo == ANO))
     return std::string("--dia vale para o relatorio, --check e --prometheus; ") +
-           (g_modo == AUDITORIA ? "--audit leva o seu proprio dia"
-            : g_modo == TRAFEGO ? "--trafego leva o seu proprio dia"
+           (p.modo == AUDITORIA ? "--audit leva o seu proprio dia"
+            : p.modo == TRAFEGO ? "--trafego leva o seu proprio dia"
                                 : "--ano julga cada dia do ano");
   // The lone lane's deviation is taken against it.
   if (p.lim.comprimentoCarro < 1)
     return "valor invalido para --car-length: use um comprimento em cm maior que 0";
-  if (p.seDiretorio && (g_modo != PROMETHEUS || !p.arquivo))
+  if (p.seDiretorio && (p.modo != PROMETHEUS || !p.arquivo))
     return "--if-dir-exists so com --prometheus ARQUIVO";
   return "";
 }
@@ -373,35 +391,40 @@ bool diretorioExiste(const char *arquivo) {
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int executa(Pedido &p) {
+int executa(const Pedido &p) {
+  Execucao e{};
+  e.modo = p.modo;
   // Without the metrics' directory the run still keeps the day book.
-  const bool semMetricas = g_semMetricas = p.seDiretorio && !diretorioExiste(p.arquivo);
-  if (g_modo == PROMETHEUS && !semMetricas && !abrePrometheus(p.arquivo)) return STATUS_IMPOSSIVEL;
-  aoFalharBanco(falhaBanco);
-  if (g_modo == AUDITORIA) return auditoria(p.dia);
-  if (g_modo == ANO)
-    return ano(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim, p.livro);
-  if (g_modo == TRAFEGO)
-    return trafego(p.dia, p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO, p.svg, p.lim,
-                   p.livro);
+  e.semMetricas = p.seDiretorio && !diretorioExiste(p.arquivo);
+  if (e.modo == PROMETHEUS && !e.semMetricas && !abrePrometheus(p.arquivo, &e.metricas))
+    return STATUS_IMPOSSIVEL;
+  // e lives until the run ends, and the hook is called only before that.
+  setDbFailureHook(falhaBanco, &e);
+  const Saida saida = p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO;
+  // These modes check their own day or year before they read the configuration.
+  if (e.modo == AUDITORIA) return auditoria(p.dia);
+  if (e.modo == ANO) return ano(p.dia, saida, p.svg, p.lim, p.livro);
+  if (e.modo == TRAFEGO) return trafego(p.dia, saida, p.svg, p.lim, p.livro);
+  Configuracao c;
+  configuracaoDoPrograma(&c);
   Fatos f{};
   if (p.diaSaude) f.diaPedido = p.diaSaude;
   // The monitoring runs read the recent past and at most one ended day; a
   // person's report takes what it needs.
-  const bool relatorio = g_modo == RELATORIO;
+  const bool relatorio = e.modo == RELATORIO;
   Leitura leitura;
   leitura.arquivos = relatorio;
   leitura.dia24h = relatorio;
   leitura.todosOsDias = relatorio;
   leitura.livro = p.livro;
   leitura.guarda = [](const Livro &l, const ResumoDia &r) { guardaNoLivro(l, r); };
-  leFatos(f, p.lim, leitura);
+  leFatos(f, c, p.lim, leitura);
   cuidaDoLivro(f.livro, f.agoraT);
-  if (semMetricas) return 0;
+  if (e.semMetricas) return 0;
   if (p.verificaPrograma) leExecucao(f);
-  if (g_modo == VERIFICACAO) return imprimeVerificacao(f, p.lim);
-  if (g_modo == PROMETHEUS) return prometheus(f, p.lim);
-  imprimeRelatorio(f, p.lim);
+  if (e.modo == VERIFICACAO) return imprimeVerificacao(f, c, p.lim);
+  if (e.modo == PROMETHEUS) return prometheus(e.metricas, f, c, p.lim);
+  imprimeRelatorio(f, c, p.lim);
   return 0;
 }
 
@@ -424,7 +447,7 @@ int runStatus(int argc, char **argv) {
       return VERIF_DESCONHECIDO;
     }
     std::fprintf(stderr, "viduzevazVKR-status: %s (veja --help)\n", erro.c_str());
-    return g_modo == RELATORIO || g_modo == VERIFICACAO ? VERIF_DESCONHECIDO : STATUS_IMPOSSIVEL;
+    return p.modo == RELATORIO || p.modo == VERIFICACAO ? VERIF_DESCONHECIDO : STATUS_IMPOSSIVEL;
   }
   return executa(p);
 }

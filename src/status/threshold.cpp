@@ -1,4 +1,4 @@
-// Threshold ranges: the parser every threshold option goes through.
+// Options: threshold ranges, the parser every threshold option goes through.
 #include "status/threshold.h"
 
 #include <cctype>

@@ -1,4 +1,5 @@
-// Threshold ranges as the monitoring-plugin guidelines define them: [@]start:end.
+// Options: threshold ranges as the monitoring-plugin guidelines define them,
+// [@]start:end.
 #pragma once
 
 #include <string>

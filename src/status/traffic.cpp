@@ -1,13 +1,17 @@
-// The day's traffic (--trafego): volumes, peak hour, speeds, categories and
-// directions of one day's counted passages, as text, CSV or a picture.
+// Presentation: the day's traffic (--trafego), volumes, peak hour, speeds,
+// categories and directions of one day's counted passages, as text, CSV or a
+// picture.
+#include "status/traffic.h"
+
 #include "clock/clock.h"
 #include "engine/engine.h"
 #include "status/book.h"
+#include "status/config_value.h"
 #include "status/dates.h"
 #include "status/day.h"
-#include "status/modes.h"
+#include "status/day_svg.h"
 #include "status/query.h"
-#include "status/traffic.h"
+#include "status/whole_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,9 +19,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-
-const char *const NOME_SEMANA[7] = {"domingo",     "segunda-feira", "terca-feira", "quarta-feira",
-                                    "quinta-feira", "sexta-feira",  "sabado"};
 
 namespace {
 
@@ -45,10 +46,11 @@ void soma(Bloco &a, const Bloco &b) {
   for (int c = 0; c < N_BARRAS_VEL; ++c) a.barraVel[c] += b.barraVel[c];
 }
 
-// The whole day through the day reader: its summary into *resumo, and each
-// counted passage into the lanes' figures and the records' intervals.
-void leDiaTrafego(DiaTrafego &d, const std::string &indice, const Limites &lim,
-                  ResumoDia *resumo) {
+// The whole day through the day reader: its summary into *resumo, which
+// gives each lane's tallies, and each counted passage into what the summary
+// does not hold: the speeds, the means and the records' intervals.
+void leDiaTrafego(DiaTrafego &d, const Configuracao &c, const std::string &indice,
+                  const Limites &lim, ResumoDia *resumo) {
   const int n = d.nIntervalos;
   d.intervalos.assign(static_cast<size_t>(d.pistas) * n, Intervalo{});
   // The record's float sums, per interval and lane, added in the order the
@@ -56,12 +58,8 @@ void leDiaTrafego(DiaTrafego &d, const std::string &indice, const Limites &lim,
   std::vector<SomaPista> somas(static_cast<size_t>(n) * MAX_PISTAS, SomaPista{});
   std::vector<std::vector<float>> vel(d.pistas);
   d.pistasB.assign(d.pistas, Bloco{});
-  for (int p = 1; p <= d.pistas; ++p) {
-    d.pistasB[p - 1].nome = "Pista " + std::to_string(p);
-    d.pistasB[p - 1].porIntervalo.assign(n, 0);
-  }
 
-  leDia(d.dia, d.T, indice, lim, resumo, [&](const PassagemDia &pd) {
+  leDia(d.dia, c, indice, lim, resumo, [&](const PassagemDia &pd) {
     if (pd.hora < 0) return;
     const PassagemContada &p = pd.p;
     const int k = (pd.hora * 60 + pd.minuto) / d.T;
@@ -74,24 +72,30 @@ void leDiaTrafego(DiaTrafego &d, const std::string &indice, const Limites &lim,
     ++iv.cat[p.cat - 1];
     if (p.classe >= 1) ++iv.classe[p.classe - 1];
     Bloco &b = d.pistasB[p.pista - 1];
-    ++b.volume;
-    ++b.hora[pd.hora];
-    ++b.porIntervalo[k];
     b.somaVel += p.velocidade;
     b.somaCompr += p.compr;
-    ++b.cat[p.cat - 1];
-    if (p.classe >= 1) ++b.classe[p.classe - 1];
-    ++b.barraVel[std::min(std::max(cutToInt(p.velocidade), 0) / LARGURA_BARRA_VEL,
-                          N_BARRAS_VEL - 1)];
     vel[p.pista - 1].push_back(p.velocidade);
   });
+
+  // Each lane's tallies as the day reader counted them.
+  for (int p = 1; p <= d.pistas; ++p) {
+    const ResumoPista &l = resumo->pista[p - 1];
+    Bloco &b = d.pistasB[p - 1];
+    b.nome = "Pista " + std::to_string(p);
+    b.volume = totalDia(*resumo, p - 1);
+    std::copy(l.hora, l.hora + 24, b.hora);
+    b.porIntervalo.assign(l.intervalo, l.intervalo + n);
+    std::copy(l.cat, l.cat + MAX_CATEGORIAS, b.cat);
+    std::copy(l.classe, l.classe + N_CLASSES, b.classe);
+    std::copy(l.barraVel, l.barraVel + N_BARRAS_VEL, b.barraVel);
+  }
 
   // The record's means, by the program's own rule.
   for (int k = 0; k < n; ++k)
     for (int p = 0; p < d.pistas; ++p) {
       const MediasPista m = mediasDe(somas[static_cast<size_t>(k) * MAX_PISTAS + p]);
-      d.intervalos[static_cast<size_t>(p) * n + k].velocMedia = m.velocMedia;
-      d.intervalos[static_cast<size_t>(p) * n + k].comprMedio = m.comprMedio;
+      d.intervalos[static_cast<size_t>(p) * n + k].velocidade = m.velocMedia;
+      d.intervalos[static_cast<size_t>(p) * n + k].comprimento = m.comprMedio;
     }
 
   d.total = Bloco{};
@@ -102,7 +106,7 @@ void leDiaTrafego(DiaTrafego &d, const std::string &indice, const Limites &lim,
   for (int p = 1; p <= d.pistas; ++p) {
     soma(d.total, d.pistasB[p - 1]);
     todas.insert(todas.end(), vel[p - 1].begin(), vel[p - 1].end());
-    porSentido[faixas[p - 1].SENTIDO].push_back(p);
+    porSentido[c.sentido[p - 1]].push_back(p);
   }
   d.sentidos.clear();
   if (porSentido.size() > 1) {
@@ -218,20 +222,21 @@ void imprimeCsv(const DiaTrafego &d) {
                   iv.volume);
       for (long long c : iv.cat) std::printf(",%lld", c);
       for (long long c : iv.classe) std::printf(",%lld", c);
-      std::printf(",%d,%d\n", iv.velocMedia, iv.comprMedio);
+      std::printf(",%d,%d\n", iv.velocidade, iv.comprimento);
     }
 }
 
 } // namespace
 
-int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limites &lim,
+int trafego(const char *dia, Saida saida, const char *arquivo, const Limites &lim,
             const std::string &livro) {
   if (!diaValido(dia)) {
     impossivel(std::string("data invalida '") + dia + "' (use AAAA-MM-DD)");
     return STATUS_IMPOSSIVEL;
   }
-  LeituraConfig config{};
-  const std::string recusa = recusaDaConfiguracao(config);
+  Configuracao c;
+  configuracaoDoPrograma(&c);
+  const std::string recusa = recusaDaConfiguracao(c);
   if (!recusa.empty()) {
     impossivel("configuracao: " + recusa);
     return STATUS_IMPOSSIVEL;
@@ -241,23 +246,17 @@ int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limi
 
   DiaTrafego d;
   d.dia = dia;
-  d.T = TimeAmostra;
-  d.pistas = nr_pistas;
-  d.id = idVK;
+  d.T = c.T;
+  d.pistas = c.pistas;
+  d.id = c.id;
   d.nIntervalos = 24 * 60 / d.T;
   d.semana = diaDaSemana(d.dia);
-  FonteDias fonte;
-  fonte.indice = indiceConsolDatahora();
-  fonte.agora = horaDe(agora);
-  fonte.lim = &lim;
-  fonte.livro = livroDe(livro, chaveDoLivro(lim));
-  fonte.gravavel = livroGravavel(fonte.livro);
-  fonte.todos = true;
   // Each final day read whole is kept at once: an interrupted run loses
   // nothing it finished.
-  fonte.guarda = [&](const ResumoDia &r) { guardaNoLivro(fonte.livro, r); };
+  const FonteDias fonte =
+      fonteDosDias(c, lim, livro, indiceConsolDatahora(), horaDe(agora), true);
   ResumoDia resumo;
-  leDiaTrafego(d, fonte.indice, lim, &resumo);
+  leDiaTrafego(d, c, fonte.indice, lim, &resumo);
   // The day was read whole: a final one enters the book if it is not there.
   ResumoDia noLivro;
   if (diaFinal(d.dia, fonte.agora) && !leDoLivro(fonte.livro, d.dia, &noLivro))
@@ -269,7 +268,7 @@ int trafego(const char *dia, SaidaTrafego saida, const char *arquivo, const Limi
   } else if (saida == SAIDA_CSV) {
     imprimeCsv(d);
   } else {
-    leCalendario(d, fonte, resumo);
+    leCalendario(d.dia, fonte, resumo, &d.calendario, &d.saude);
     const std::string svg = svgDoDia(d);
     std::string erro;
     if (!gravaInteiro(arquivo, svg, &erro)) {

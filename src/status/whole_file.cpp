@@ -1,7 +1,8 @@
-// A file named on the command line, written whole or not at all, the way the
-// program writes its records.
+// Shared: a file named on the command line, written whole or
+// not at all, the way the program writes its records.
+#include "status/whole_file.h"
+
 #include "record/record.h"
-#include "status/modes.h"
 
 #include <cstring>
 

@@ -1,9 +1,10 @@
-// The station's year (--ano): the AADT by the AASHTO method, the monthly and
-// weekday figures and factors, the design hours and the categories of the
-// road, each direction and each lane, with the evidence of every day left out.
-// Pure: no database, no clock; the local zone gives the days' clock hours.
+// Rules: the station's year (--ano), the AADT by the AASHTO method, the
+// monthly and weekday figures and factors, the design hours and the categories
+// of the road, each direction and each lane, with the evidence of every day
+// left out. Pure: no database, no clock; the local zone gives the days' clock hours.
 #pragma once
 
+#include "status/dates.h"
 #include "status/health.h"
 
 #include <string>
@@ -37,9 +38,9 @@ struct EntradaAno {
 };
 
 constexpr int CELULAS_ANO = 12 * 7;
-// "jan" .. "dez" and "dom" .. "sab", as the sheet, the CSV and the picture write them.
+// "jan" .. "dez", as the sheet, the CSV and the picture write them (and the
+// weekdays as SIGLA_SEMANA).
 extern const char *const SIGLA_MES[12];
-extern const char *const SIGLA_SEMANA[7];
 constexpr int HORAS_CURVA = 200; // the ranked hours the design-hour curve shows
 
 // The AASHTO average of one daily series over the month x weekday cells.
@@ -120,11 +121,3 @@ struct AnoEstacao {
 AnoEstacao calculaAno(const EntradaAno &e);
 // True when the state says the count itself is wrong, so the day cannot count.
 bool estadoRejeita(EstadoPista e);
-// The year's sheet: the road and each direction with their month x weekday
-// table, each lane without it; configuracao is what counted the days.
-std::string textoDoAno(const AnoEstacao &a, int contador, const std::string &configuracao);
-// One figure a line after the header escopo,indicador,mes,dia_semana,dias,valor.
-std::string csvDoAno(const AnoEstacao &a);
-// The road's year as an SVG picture: monthly and weekday averages over the
-// AADT, the design-hour curve, and the calendar of the days' validity.
-std::string svgDoAno(const AnoEstacao &a, int contador);

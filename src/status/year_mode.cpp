@@ -1,13 +1,18 @@
-// The station's year (--ano): every day of the year judged by the day health,
-// from the day book where it can, each final day the book lacks read once and
-// kept as soon as it is read; then the sheet, the CSV or the picture.
+// Presentation: the station's year (--ano), every day of the year judged by
+// the day health, from the day book where it can, each final day the book
+// lacks read once and kept as soon as it is read; then the sheet, the CSV or
+// the picture.
+#include "status/year_mode.h"
+
 #include "clock/clock.h"
 #include "status/book.h"
+#include "status/config_value.h"
 #include "status/dates.h"
 #include "status/day.h"
-#include "status/modes.h"
 #include "status/query.h"
-#include "status/year.h"
+#include "status/whole_file.h"
+#include "status/year_svg.h"
+#include "status/year_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,15 +38,16 @@ bool anoValido(const char *texto, int *ano) {
 
 } // namespace
 
-int ano(const char *textoAno, SaidaTrafego saida, const char *arquivo, const Limites &lim,
+int ano(const char *textoAno, Saida saida, const char *arquivo, const Limites &lim,
         const std::string &livro) {
   int a;
   if (!anoValido(textoAno, &a)) {
     impossivel(std::string("ano invalido '") + textoAno + "' (use AAAA)");
     return STATUS_IMPOSSIVEL;
   }
-  LeituraConfig config{};
-  const std::string recusa = recusaDaConfiguracao(config);
+  Configuracao c;
+  configuracaoDoPrograma(&c);
+  const std::string recusa = recusaDaConfiguracao(c);
   if (!recusa.empty()) {
     impossivel("configuracao: " + recusa);
     return STATUS_IMPOSSIVEL;
@@ -55,22 +61,15 @@ int ano(const char *textoAno, SaidaTrafego saida, const char *arquivo, const Lim
     return STATUS_IMPOSSIVEL;
   }
 
-  FonteDias fonte;
-  fonte.indice = indiceConsolDatahora();
-  fonte.agora = agora;
-  fonte.lim = &lim;
-  fonte.livro = livroDe(livro, chaveDoLivro(lim));
-  fonte.gravavel = livroGravavel(fonte.livro);
-  fonte.todos = true;
   // Each final day read whole is kept at once: an interrupted run loses
   // nothing it finished, and the next run goes on from there.
-  fonte.guarda = [&](const ResumoDia &r) { guardaNoLivro(fonte.livro, r); };
+  const FonteDias fonte = fonteDosDias(c, lim, livro, indiceConsolDatahora(), agora, true);
 
   EntradaAno e;
   e.ano = a;
   e.parcial = a == anoAtual;
-  e.pistas = nr_pistas;
-  for (int p = 0; p < nr_pistas && p < MAX_PISTAS; ++p) e.sentido[p] = faixas[p].SENTIDO;
+  e.pistas = c.pistas;
+  for (int p = 0; p < c.pistas && p < MAX_PISTAS; ++p) e.sentido[p] = c.sentido[p];
   e.paradaHoras = lim.paradaHoras;
 
   // The volume rule of early January compares the weeks before the year: their
@@ -93,18 +92,18 @@ int ano(const char *textoAno, SaidaTrafego saida, const char *arquivo, const Lim
         s.semanas[w][p] = t == totais.end() ? 0 : t->second.contadas[p];
     }
     s.inteiro = true;
-    julgaDia(s, nr_pistas, lim);
+    julgaDia(s, c.pistas, lim);
     e.dias.push_back(diaDoAno(s));
   }
   cuidaDoLivro(fonte.livro, agora);
 
   const AnoEstacao r = calculaAno(e);
   if (saida == SAIDA_TEXTO) {
-    std::fputs(textoDoAno(r, idVK, fonte.livro.chave).c_str(), stdout);
+    std::fputs(textoDoAno(r, c.id, fonte.livro.chave).c_str(), stdout);
   } else if (saida == SAIDA_CSV) {
     std::fputs(csvDoAno(r).c_str(), stdout);
   } else {
-    const std::string svg = svgDoAno(r, idVK);
+    const std::string svg = svgDoAno(r, c.id);
     std::string erro;
     if (!gravaInteiro(arquivo, svg, &erro)) {
       impossivel(erro);

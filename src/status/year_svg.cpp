@@ -1,7 +1,10 @@
-// The year's picture: plain SVG 1.1 text, no library, scaled by its viewBox.
-// Every bar, point and calendar day carries a <title> that names it and ends
-// with its figure, which a browser shows as a tooltip and a test reads back.
-#include "status/year.h"
+// Presentation: the year's picture, plain SVG text. Every bar, point and
+// calendar day carries a <title> that names it and ends with its figure, which
+// a browser shows as a tooltip and a test reads back.
+#include "status/year_svg.h"
+
+#include "cycle/config.h"
+#include "status/svg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +13,7 @@
 
 namespace {
 
-const int LARGURA = 800;
-const double X0 = 84, X1 = 784; // plot area, left and right
+const double X0 = X0_SVG, X1 = X1_SVG; // plot area, left and right
 
 // Volumes are one colour, the AADT line black, the design hours red; the
 // calendar's states are told apart by lightness too.
@@ -19,89 +21,24 @@ const char *const COR_VOLUME = "#4477aa";
 const char *const COR_DIA[N_ESTADOS_DIA_ANO] = {"#ffffff", "#b8e186", "#4dac26", "#f1a340",
                                                 "#8c8c8c"};
 
-std::string n(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.1f", v);
-  std::string s = b;
-  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-  if (s == "-0") s = "0";
-  return s;
-}
-
-std::string fmt(const char *f, double v) {
-  char b[48];
-  std::snprintf(b, sizeof b, f, v);
-  return b;
-}
-
-std::string esc(const std::string &t) {
-  std::string s;
-  for (char c : t) {
-    if (c == '&') s += "&amp;";
-    else if (c == '<') s += "&lt;";
-    else if (c == '>') s += "&gt;";
-    else s += c;
-  }
-  return s;
-}
-
-// A step of 1, 2 or 5 times a power of ten giving about five grid lines up to max.
-double passoDaEscala(double max) {
-  if (max <= 0) return 1;
-  const double bruto = max / 5.0;
-  double mag = 1;
-  while (mag * 10 <= bruto) mag *= 10;
-  for (double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * mag >= bruto) return m * mag;
-  return 10 * mag;
-}
-
-struct Svg {
-  std::string s;
-  void texto(double x, double y, const std::string &t, const char *classe,
-             const char *ancora = nullptr, const char *extra = nullptr) {
-    s += "<text x=\"" + n(x) + "\" y=\"" + n(y) + "\" class=\"" + classe + "\"";
-    if (ancora) s += std::string(" text-anchor=\"") + ancora + "\"";
-    if (extra) s += std::string(" ") + extra;
-    s += ">" + esc(t) + "</text>\n";
-  }
-  void barra(double x, double y, double w, double h, const std::string &titulo) {
-    s += "<rect x=\"" + n(x) + "\" y=\"" + n(y) + "\" width=\"" + n(w) + "\" height=\"" + n(h) +
-         "\" class=\"b\"><title>" + esc(titulo) + "</title></rect>\n";
-  }
-  void linha(double x1, double y1, double x2, double y2, const char *classe) {
-    s += "<line x1=\"" + n(x1) + "\" y1=\"" + n(y1) + "\" x2=\"" + n(x2) + "\" y2=\"" + n(y2) +
-         "\" class=\"" + classe + "\"/>\n";
-  }
-};
-
-// A plot frame: title, horizontal grid with its numbers, y axis label; returns
-// the scale (pixels per unit).
+// The frame of averages up to max: whole steps, the top the first step at or
+// above it.
 double moldura(Svg &g, double topo, double altura, double max, const std::string &titulo,
                const std::string &rotuloY) {
-  g.texto(16, topo - 16, titulo, "tp");
   const double passo = passoDaEscala(max);
   const double alto = std::max(passo, passo * static_cast<long long>((max + passo - 1e-9) / passo));
-  const double escala = altura / alto;
-  for (double v = 0; v <= alto + passo / 2; v += passo) {
-    const double y = topo + altura - v * escala;
-    g.linha(X0, y, X1, y, v > 0 ? "grade" : "eixo");
-    g.texto(X0 - 6, y + 5, n(v), "n", "end");
-  }
-  const double meio = topo + altura / 2;
-  g.texto(22, meio, rotuloY, "r", "middle", ("transform=\"rotate(-90 22 " + n(meio) + ")\"").c_str());
-  return escala;
+  return moldura(g, topo, altura, alto, passo, titulo, rotuloY, false);
 }
 
 std::string nomeVmda(const EscopoAno &e) {
-  return std::string(e.fatores ? "VMDA AASHTO " : "VMDA estimada ") + fmt("%.1f", e.volume.vmda);
+  return std::string(e.fatores ? "VMDA AASHTO " : "VMDA estimada ") + texto("%.1f", e.volume.vmda);
 }
 
 // The AADT across a panel, when there is one.
 void linhaVmda(Svg &g, const EscopoAno &e, double topo, double altura, double escala) {
   if (!e.volume.dado) return;
   const double y = topo + altura - e.volume.vmda * escala;
-  g.s += "<g><title>" + esc(nomeVmda(e)) + "</title>\n";
+  g.s += "<g><title>" + escapa(nomeVmda(e)) + "</title>\n";
   g.linha(X0, y, X1, y, "vmda");
   g.texto(X1, y - 6, nomeVmda(e), "c", "end");
   g.s += "</g>\n";
@@ -113,7 +50,8 @@ void barras(Svg &g, int nBarras, const double *v, const std::string *titulo,
   const double passo = (X1 - X0) / nBarras, w = passo * 0.7;
   for (int i = 0; i < nBarras; ++i) {
     const double x = X0 + i * passo;
-    if (v[i] >= 0) g.barra(x + (passo - w) / 2, topo + altura - v[i] * escala, w, v[i] * escala, titulo[i]);
+    if (v[i] >= 0)
+      g.barra(x + (passo - w) / 2, topo + altura - v[i] * escala, w, v[i] * escala, titulo[i], "b");
     g.texto(x + passo / 2, topo + altura + 24, rotulo[i], "n", "middle");
   }
 }
@@ -131,12 +69,7 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
   const double altura = fimCal + 150;
   const std::string ano = std::to_string(a.ano);
 
-  g.s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-         std::to_string(LARGURA) + "\" height=\"" + n(altura) + "\" viewBox=\"0 0 " +
-         std::to_string(LARGURA) + " " + n(altura) +
-         "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\">\n";
-  g.s += "<title>Contador " + std::to_string(contador) + " - ano de " + ano + "</title>\n";
+  abreSvg(g, altura, "Contador " + std::to_string(contador) + " - ano de " + ano);
   g.s += "<style type=\"text/css\"><![CDATA[\n"
          "text{fill:#222}.h{font-size:26px;font-weight:bold}.s{font-size:17px}"
          ".tp{font-size:20px;font-weight:bold}.n{font-size:15px}.r{font-size:16px}"
@@ -160,11 +93,12 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
          std::to_string(e.validos) + " dias validos, " + std::to_string(e.rejeitados) +
          " rejeitados)";
   g.texto(16, 66, met, "s");
-  std::string k = "K30 " + (e.k30.dada ? fmt("%.2f %%", e.k30.pct) : std::string("-")) + ", K100 " +
-                  (e.k100.dada ? fmt("%.2f %%", e.k100.pct) : std::string("-"));
+  std::string k = "K30 " + (e.k30.dada ? texto("%.2f %%", e.k30.pct) : std::string("-")) +
+                  ", K100 " + (e.k100.dada ? texto("%.2f %%", e.k100.pct) : std::string("-"));
   if (a.sentidos > 1)
-    k += ", D30 " + (e.temD30 ? fmt("%.2f %%", e.d30) + " (sentido " + std::to_string(e.sentidoD30) + ")"
-                              : std::string("-"));
+    k += ", D30 " +
+         (e.temD30 ? texto("%.2f %%", e.d30) + " (sentido " + std::to_string(e.sentidoD30) + ")"
+                   : std::string("-"));
   g.texto(16, 92, k + " - todas as pistas", "s");
 
   // 1. The monthly averages over the AADT.
@@ -174,7 +108,7 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
     vals[m] = e.diasMes[m] ? e.vmdm[m] : -1;
     max = std::max(max, vals[m]);
     tit[m] = std::string(SIGLA_MES[m]) + " VMDm (" + std::to_string(e.diasMes[m]) +
-             " dias validos) " + fmt("%.1f", e.vmdm[m]);
+             " dias validos) " + texto("%.1f", e.vmdm[m]);
   }
   double esc1 = moldura(g, topo1, alt1, max, "Media dos dias validos por mes (VMDm)", "veiculos/dia");
   barras(g, 12, vals, tit, SIGLA_MES, topo1, alt1, esc1);
@@ -186,7 +120,7 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
     vals[d] = v.diasSemana[d] ? v.dow[d] : -1;
     max = std::max(max, vals[d]);
     tit[d] = std::string(SIGLA_SEMANA[d]) + " DOW (" + std::to_string(v.diasSemana[d]) +
-             " dias validos) " + fmt("%.1f", v.dow[d]);
+             " dias validos) " + texto("%.1f", v.dow[d]);
   }
   double esc2 = moldura(g, topo2, alt2, max, "Media por dia da semana (DOW)", "veiculos/dia");
   barras(g, 7, vals, tit, SIGLA_SEMANA, topo2, alt2, esc2);
@@ -201,8 +135,8 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
   for (size_t pos : {size_t(30), size_t(100)}) {
     const HoraDoAno &h = pos == 30 ? e.k30 : e.k100;
     if (!h.dada) continue;
-    const std::string nome = "K" + std::to_string(pos) + " " + fmt("%.2f %%", h.pct);
-    g.s += "<g><title>" + esc(nome + ": " + h.inicio.substr(0, 16) + ", " +
+    const std::string nome = "K" + std::to_string(pos) + " " + texto("%.2f %%", h.pct);
+    g.s += "<g><title>" + escapa(nome + ": " + h.inicio.substr(0, 16) + ", " +
                               std::to_string(h.volume)) + "</title>\n";
     g.linha(xDe(pos), topo3, xDe(pos), topo3 + alt3, "k");
     g.texto(xDe(pos) + 6, topo3 + 16, nome, "c k");
@@ -212,9 +146,10 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
   for (size_t i = 0; i < e.maiores.size(); ++i) {
     const HoraDoAno &h = e.maiores[i];
     std::string t = "hora " + std::to_string(i + 1) + ": " + h.inicio.substr(0, 16) + ", ";
-    if (e.fatores) t += fmt("%.2f %% da VMDA, ", h.pct);
-    g.s += "<circle cx=\"" + n(xDe(i + 1)) + "\" cy=\"" + n(topo3 + alt3 - h.volume * esc3) +
-           "\" r=\"2.5\"><title>" + esc(t + std::to_string(h.volume)) + "</title></circle>\n";
+    if (e.fatores) t += texto("%.2f %% da VMDA, ", h.pct);
+    g.s += "<circle cx=\"" + coord(xDe(i + 1)) + "\" cy=\"" +
+           coord(topo3 + alt3 - h.volume * esc3) + "\" r=\"2.5\"><title>" +
+           escapa(t + std::to_string(h.volume)) + "</title></circle>\n";
   }
   g.s += "</g>\n";
   for (int pos : {1, 50, 100, 150, 200}) {
@@ -243,28 +178,19 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
       char dia[32];
       std::snprintf(dia, sizeof dia, "%04d-%02d-%02d", a.ano, m + 1, d);
       // Only real dates: the day after a month's last rolls over into the next.
-      static const int DIAS[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-      const bool bissexto = (a.ano % 4 == 0 && a.ano % 100 != 0) || a.ano % 400 == 0;
-      if (d > DIAS[m] || (m == 1 && d == 29 && !bissexto)) continue;
+      if (d > diasNoMes(a.ano, m + 1)) continue;
       const EstadoDiaAno s = e.estadoDia[m][d - 1];
       std::string t = std::string(dia) + ": " + NOME_ESTADO_DIA_ANO[s];
       const auto it = porque.find(dia);
       if (it != porque.end()) t += " (" + it->second + ")";
       t += "; volume " + (s == ANO_FORA ? std::string("-") : std::to_string(e.volumeDia[m][d - 1]));
-      g.s += "<rect x=\"" + n(x0c + (d - 1) * celulaL) + "\" y=\"" + n(y) + "\" width=\"" +
-             n(celulaL) + "\" height=\"" + n(celulaA) + "\" class=\"e" + std::to_string(s) +
-             "\"><title>" + esc(t) + "</title></rect>\n";
+      g.s += "<rect x=\"" + coord(x0c + (d - 1) * celulaL) + "\" y=\"" + coord(y) + "\" width=\"" +
+             coord(celulaL) + "\" height=\"" + coord(celulaA) + "\" class=\"e" + std::to_string(s) +
+             "\"><title>" + escapa(t) + "</title></rect>\n";
     }
   }
-  for (int s = 0; s < N_ESTADOS_DIA_ANO; ++s) {
-    const double x = 16 + (s % 2) * 384, y = fimCal + 18 + (s / 2) * 26;
-    g.s += "<rect x=\"" + n(x) + "\" y=\"" + n(y) + "\" width=\"18\" height=\"18\" class=\"e" +
-           std::to_string(s) + "\"/>\n";
-    g.texto(x + 24, y + 15, NOME_ESTADO_DIA_ANO[s], "l");
-  }
-  g.texto(16, altura - 10,
-          "Passagens que o viduzevazVKR conta. Volumes dos dias validos; horas repetidas fora da posicao.",
-          "v");
-  g.s += "</svg>\n";
+  legendaEFim(g, fimCal, 384, N_ESTADOS_DIA_ANO, NOME_ESTADO_DIA_ANO, altura,
+              "Passagens que o viduzevazVKR conta. Volumes dos dias validos; horas repetidas "
+              "fora da posicao.");
   return g.s;
 }
