@@ -29,7 +29,7 @@ rm -rf "$stage"
 DESTDIR=$stage cmake --install "$B" --prefix /usr/local >/dev/null
 for f in bin/viduzevazVKR bin/viduzevazVKR-status share/viduzevazvkr/vkr_schema.sql \
   share/viduzevazvkr/example_config.sql share/viduzevazvkr/prometheus/viduzevazvkr.rules.yml \
-  share/doc/viduzevazvkr/copyright share/doc/viduzevazvkr/changelog.gz \
+  share/doc/viduzevazvkr/copyright share/doc/viduzevazvkr/changelog.gz share/doc/viduzevazvkr/operations.md.gz \
   share/man/man1/viduzevazVKR.1.gz share/man/man1/viduzevazVKR-status.1.gz \
   lib/systemd/system/viduzevazVKR.service lib/systemd/system/viduzevazVKR-status.service \
   lib/systemd/system/viduzevazVKR-status.timer lib/tmpfiles.d/viduzevazVKR.conf; do
