@@ -2,6 +2,9 @@
 // process-wide configuration, right after the program's readers filled it.
 #include "status/config_value.h"
 
+#include "clock/clock.h"
+#include "status/dates.h"
+
 void configuracaoDoPrograma(Configuracao *c) {
   *c = Configuracao{};
   leConfiguracao(c->leitura);
@@ -29,4 +32,12 @@ std::string recusaDaConfiguracao(const Configuracao &c) {
     for (const ProblemaConfig &p : problemasConfig(c.leitura))
       if (p.efeito != EFEITO_SEGUE) return p.texto;
   return "";
+}
+
+std::string configuracaoEAgora(Configuracao *c, time_t *agora) {
+  configuracaoDoPrograma(c);
+  char texto[TS_SIZE];
+  getRelOlimex(texto);
+  *agora = horaDe(texto);
+  return recusaDaConfiguracao(*c);
 }

@@ -5,6 +5,7 @@
 #include "cycle/config.h"
 #include "cycle/state.h"
 
+#include <ctime>
 #include <string>
 
 constexpr int N_FATORES = 7; // speed bands of the correction
@@ -31,3 +32,7 @@ void configuracaoDoPrograma(Configuracao *c);
 // Empty when the program counts with c, else the first problem that makes it
 // refuse or end.
 std::string recusaDaConfiguracao(const Configuracao &c);
+
+// The start of a mode that reads ended days: the configuration read into *c
+// and the clock into *agora. Empty, or why the program would refuse it.
+std::string configuracaoEAgora(Configuracao *c, time_t *agora);

@@ -235,14 +235,12 @@ int trafego(const char *dia, Saida saida, const char *arquivo, const Limites &li
     return STATUS_IMPOSSIVEL;
   }
   Configuracao c;
-  configuracaoDoPrograma(&c);
-  const std::string recusa = recusaDaConfiguracao(c);
+  time_t agora;
+  const std::string recusa = configuracaoEAgora(&c, &agora);
   if (!recusa.empty()) {
     impossivel("configuracao: " + recusa);
     return STATUS_IMPOSSIVEL;
   }
-  char agora[TS_SIZE];
-  getRelOlimex(agora);
 
   DiaTrafego d;
   d.dia = dia;
@@ -254,7 +252,7 @@ int trafego(const char *dia, Saida saida, const char *arquivo, const Limites &li
   // Each final day read whole is kept at once: an interrupted run loses
   // nothing it finished.
   const FonteDias fonte =
-      fonteDosDias(c, lim, livro, indiceConsolDatahora(), horaDe(agora), true);
+      fonteDosDias(c, lim, livro, indiceConsolDatahora(), agora, true);
   ResumoDia resumo;
   leDiaTrafego(d, c, fonte.indice, lim, &resumo);
   // The day was read whole: a final one enters the book if it is not there.

@@ -46,16 +46,13 @@ int ano(const char *textoAno, Saida saida, const char *arquivo, const Limites &l
     return STATUS_IMPOSSIVEL;
   }
   Configuracao c;
-  configuracaoDoPrograma(&c);
-  const std::string recusa = recusaDaConfiguracao(c);
+  time_t agora;
+  const std::string recusa = configuracaoEAgora(&c, &agora);
   if (!recusa.empty()) {
     impossivel("configuracao: " + recusa);
     return STATUS_IMPOSSIVEL;
   }
-  char agoraTexto[TS_SIZE];
-  getRelOlimex(agoraTexto);
-  const time_t agora = horaDe(agoraTexto);
-  const int anoAtual = std::atoi(agoraTexto);
+  const int anoAtual = std::atoi(textoHora(agora).c_str());
   if (a > anoAtual) {
     impossivel("o ano " + std::string(textoAno) + " ainda nao comecou");
     return STATUS_IMPOSSIVEL;
