@@ -566,7 +566,7 @@ TEST_F(HealthTest, SameAnswersWithTheBookAndWithoutOnBothSchemas) {
     EXPECT_EQ(filling.all, without.all) << SCHEMAS[schema];
     EXPECT_EQ(reading.all, without.all) << SCHEMAS[schema];
     EXPECT_EQ(reading.monitoring, filling.monitoring) << SCHEMAS[schema];
-    EXPECT_NE(filling.monitoring.find("vkr_book_days_missing 0\n"), std::string::npos)
+    EXPECT_NE(filling.monitoring.find("vkr_book_missing 0\n"), std::string::npos)
         << filling.monitoring;
     EXPECT_EQ(without.all.find("Unknown column"), std::string::npos) << without.all;
     EXPECT_NE(without.all.find("pista 3 valor constante: 2"), std::string::npos) << without.all;
@@ -597,7 +597,7 @@ long long rowsRead(const std::vector<std::string> &args, const char *user = null
 
 long long missing(const std::string &metrics) {
   std::smatch m;
-  return std::regex_search(metrics, m, std::regex("\nvkr_book_days_missing ([0-9]+)\n"))
+  return std::regex_search(metrics, m, std::regex("\nvkr_book_missing ([0-9]+)\n"))
              ? std::stoll(m[1])
              : -1;
 }

@@ -927,11 +927,11 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
                 "--dia): 1 no seu estado, o primeiro que falha, ou ok\n"
                 "# TYPE vkr_lane_health gauge\n" +
                 saude({"ok", "leituras invalidas", "ok"}) +
-                "# HELP vkr_book_days_missing Dias que a saude do dia e a projecao do disco precisam e "
+                "# HELP vkr_book_missing Dias que a saude do dia e a projecao do disco precisam e "
                 "que nem o livro dos dias tinha nem esta execucao leu; as regras que os usam nao "
                 "julgam\n"
-                "# TYPE vkr_book_days_missing gauge\n"
-                "vkr_book_days_missing 10\n"
+                "# TYPE vkr_book_missing gauge\n"
+                "vkr_book_missing 10\n"
                 "# HELP vkr_future_passages Passagens com data futura, alem do limite a frente do "
                 "relogio: o programa as deixa esperando\n"
                 "# TYPE vkr_future_passages gauge\n"

@@ -156,7 +156,7 @@ int prometheus(SaidaPrometheus &saida, const Fatos &f, const Configuracao &c,
       t.amostra("vkr_lane_car_length_median_meters", "lane=\"" + std::to_string(p) + "\"",
                 f.saude.calibracao[p - 1].mediana / 100);
 
-  t.gauge("vkr_book_days_missing",
+  t.gauge("vkr_book_missing",
           "Dias que a saude do dia e a projecao do disco precisam e que nem o livro dos dias "
           "tinha nem esta execucao leu; as regras que os usam nao julgam",
           f.livroFaltando);
