@@ -79,16 +79,25 @@ void leBanco(Fatos &f, const FonteDias &fonte, const std::vector<std::string> &d
   b.diasRestantes = b.crescimentoFaltando > 0 ? -1 : porDia > 0 ? b.livreBytes / porDia : -1;
 }
 
+// The days of precisa that the book holds, each file read once.
+std::set<std::string> diasNoLivro(const Livro &l, const std::set<std::string> &precisa) {
+  std::set<std::string> v;
+  ResumoDia r;
+  for (const std::string &d : precisa)
+    if (leDoLivro(l, d, &r)) v.insert(d);
+  return v;
+}
+
 // A monitoring run's share of the database: the judged day when the book
 // lacks it, since every rule needs it; else, where the run can keep it, the
 // newest final day the book lacks. A day it could not keep is not worth reading.
 std::set<std::string> umDiaDoBanco(const FonteDias &f, const std::string &dia,
-                                   const std::set<std::string> &precisa) {
-  ResumoDia r;
-  if (!leDoLivro(f.livro, dia, &r)) return {dia};
+                                   const std::set<std::string> &precisa,
+                                   const std::set<std::string> &noLivro) {
+  if (!noLivro.count(dia)) return {dia};
   if (!f.gravavel) return {};
   for (auto d = precisa.rbegin(); d != precisa.rend(); ++d)
-    if (diaFinal(*d, f.agora) && !leDoLivro(f.livro, *d, &r)) return {*d};
+    if (!noLivro.count(*d) && diaFinal(*d, f.agora)) return {*d};
   return {};
 }
 
@@ -109,7 +118,8 @@ void leSaude(Fatos &f, const Configuracao &c, const Limites &lim, const Leitura 
   std::set<std::string> precisa(semanas.begin(), semanas.end());
   precisa.insert(crescimento.begin(), crescimento.end());
   precisa.insert(dia);
-  if (!fonte.todos) fonte.lerDoBanco = umDiaDoBanco(fonte, dia, precisa);
+  const std::set<std::string> noLivro = diasNoLivro(fonte.livro, precisa);
+  if (!fonte.todos) fonte.lerDoBanco = umDiaDoBanco(fonte, dia, precisa, noLivro);
 
   SaudeDia &s = f.saude;
   const bool temDia = resumoDoDia(fonte, dia, &s.resumo);
@@ -130,9 +140,9 @@ void leSaude(Fatos &f, const Configuracao &c, const Limites &lim, const Leitura 
   // without; for the report, which read them all, those the book still lacks
   // (a user who cannot write it), which the monitoring runs will go without.
   for (const std::string &d : precisa) {
+    if (d == dia || noLivro.count(d)) continue;
     ResumoDia r;
-    if (d != dia && !leDoLivro(fonte.livro, d, &r) && (fonte.todos || !fonte.lerDoBanco.count(d)))
-      ++faltando;
+    if (fonte.todos ? !leDoLivro(fonte.livro, d, &r) : !fonte.lerDoBanco.count(d)) ++faltando;
   }
   f.livroPrecisa = static_cast<int>(precisa.size());
   f.livroFaltando = faltando;
