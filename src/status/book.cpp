@@ -309,27 +309,19 @@ void cuidaDoLivro(const Livro &l, time_t agora) {
   const time_t limite = agora - static_cast<time_t>(DIAS_SEM_USO_LIVRO) * 86400;
   DIR *d = opendir(l.lugar.c_str());
   if (!d) return;
-  std::vector<std::string> velhas;
-  bool soltosVelhos = false;
+  std::vector<std::string> velhas, soltos;
   while (struct dirent *e = readdir(d)) {
     const std::string nome = e->d_name;
     if (nome.compare(0, 6, "chave-") == 0 && l.lugar + nome + "/" != l.pasta) {
       const time_t m = mtimeDe(l.lugar + nome + "/" + ARQUIVO_CHAVE);
       if (m >= 0 && m < limite) velhas.push_back(l.lugar + nome + "/");
     } else if (arquivoDoLivro(e->d_name) && mtimeDe(l.lugar + nome) < limite) {
-      // The days an earlier version kept in the place itself, never read again.
-      soltosVelhos = true;
+      // The days an earlier version kept in the place itself, never read again:
+      // those unused as long as an unused key.
+      soltos.push_back(l.lugar + nome);
     }
   }
   closedir(d);
   for (const std::string &p : velhas) removeDias(p, true);
-  if (soltosVelhos) {
-    // Only those unused as long as an unused key.
-    DIR *r = opendir(l.lugar.c_str());
-    if (!r) return;
-    while (struct dirent *e = readdir(r))
-      if (arquivoDoLivro(e->d_name) && mtimeDe(l.lugar + e->d_name) < limite)
-        unlink((l.lugar + e->d_name).c_str());
-    closedir(r);
-  }
+  for (const std::string &p : soltos) unlink(p.c_str());
 }
