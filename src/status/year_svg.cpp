@@ -44,16 +44,27 @@ void linhaVmda(Svg &g, const EscopoAno &e, double topo, double altura, double es
   g.s += "</g>\n";
 }
 
-// Bars of values v[0..nBarras-1] (negative: none) with their labels under them.
-void barras(Svg &g, int nBarras, const double *v, const std::string *titulo,
-            const char *const *rotulo, double topo, double altura, double escala) {
-  const double passo = (X1 - X0) / nBarras, w = passo * 0.7;
-  for (int i = 0; i < nBarras; ++i) {
+// A panel of averages over the AADT line: n bars of medias (dias 0: no valid
+// day, no bar), each titled with its name, the figure, its valid days and its
+// value, and the names under them.
+void painelDeMedias(Svg &g, const EscopoAno &e, int n, const double *medias, const int *dias,
+                    const char *const *nomes, const char *figura, double topo, double altura,
+                    const std::string &titulo) {
+  double max = e.volume.dado ? e.volume.vmda : 0;
+  for (int i = 0; i < n; ++i)
+    if (dias[i]) max = std::max(max, medias[i]);
+  const double escala = moldura(g, topo, altura, max, titulo, "veiculos/dia");
+  const double passo = (X1 - X0) / n, w = passo * 0.7;
+  for (int i = 0; i < n; ++i) {
     const double x = X0 + i * passo;
-    if (v[i] >= 0)
-      g.barra(x + (passo - w) / 2, topo + altura - v[i] * escala, w, v[i] * escala, titulo[i], "b");
-    g.texto(x + passo / 2, topo + altura + 24, rotulo[i], "n", "middle");
+    if (dias[i])
+      g.barra(x + (passo - w) / 2, topo + altura - medias[i] * escala, w, medias[i] * escala,
+              std::string(nomes[i]) + " " + figura + " (" + std::to_string(dias[i]) +
+                  " dias validos) " + texto("%.1f", medias[i]),
+              "b");
+    g.texto(x + passo / 2, topo + altura + 24, nomes[i], "n", "middle");
   }
+  linhaVmda(g, e, topo, altura, escala);
 }
 
 } // namespace
@@ -101,30 +112,11 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
                    : std::string("-"));
   g.texto(16, 92, k + " - todas as pistas", "s");
 
-  // 1. The monthly averages over the AADT.
-  double vals[12], max = v.dado ? v.vmda : 0;
-  std::string tit[12];
-  for (int m = 0; m < 12; ++m) {
-    vals[m] = e.diasMes[m] ? e.vmdm[m] : -1;
-    max = std::max(max, vals[m]);
-    tit[m] = std::string(SIGLA_MES[m]) + " VMDm (" + std::to_string(e.diasMes[m]) +
-             " dias validos) " + texto("%.1f", e.vmdm[m]);
-  }
-  double esc1 = moldura(g, topo1, alt1, max, "Media dos dias validos por mes (VMDm)", "veiculos/dia");
-  barras(g, 12, vals, tit, SIGLA_MES, topo1, alt1, esc1);
-  linhaVmda(g, e, topo1, alt1, esc1);
-
-  // 2. The weekday averages.
-  max = v.dado ? v.vmda : 0;
-  for (int d = 0; d < 7; ++d) {
-    vals[d] = v.diasSemana[d] ? v.dow[d] : -1;
-    max = std::max(max, vals[d]);
-    tit[d] = std::string(SIGLA_SEMANA[d]) + " DOW (" + std::to_string(v.diasSemana[d]) +
-             " dias validos) " + texto("%.1f", v.dow[d]);
-  }
-  double esc2 = moldura(g, topo2, alt2, max, "Media por dia da semana (DOW)", "veiculos/dia");
-  barras(g, 7, vals, tit, SIGLA_SEMANA, topo2, alt2, esc2);
-  linhaVmda(g, e, topo2, alt2, esc2);
+  // 1. The monthly averages over the AADT; 2. the weekday averages.
+  painelDeMedias(g, e, 12, e.vmdm, e.diasMes, SIGLA_MES, "VMDm", topo1, alt1,
+                 "Media dos dias validos por mes (VMDm)");
+  painelDeMedias(g, e, 7, v.dow, v.diasSemana, SIGLA_SEMANA, "DOW", topo2, alt2,
+                 "Media por dia da semana (DOW)");
 
   // 3. The design-hour curve: the highest hours ranked, the 30th and 100th marked.
   const double maxH = e.maiores.empty() ? 0 : static_cast<double>(e.maiores[0].volume);
