@@ -1106,6 +1106,45 @@ struct BookRun {
   std::string top, topAccess;
 };
 
+// One run of the tool under the fixed clock (libfaketime in the tool alone,
+// through env, so that a prefix such as setpriv runs without it), its output
+// to out and its errors to out.err, after the server's table statistics and
+// slow log are emptied. Ends the benchmark when it cannot be started.
+struct ToolRun {
+  double wall;
+  long rssKb; // the tool's peak resident memory
+  int status; // waitpid's
+};
+ToolRun runTool(std::vector<std::string> run, const std::vector<std::string> &args,
+                const std::string &out) {
+  run.insert(run.end(), {"env", "FAKETIME=" + std::string(HISTORY_CLOCK),
+                         "LD_PRELOAD=" + fakeTimeLibrary(), statusProgram()});
+  run.insert(run.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (auto &a : run) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  q("truncate table mysql.slow_log");
+  q("flush table_statistics");
+  const std::string err = out + ".err";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ToolRun r{};
+  const double t0 = now();
+  pid_t pid;
+  const int spawned = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  struct rusage ru;
+  if (spawned != 0 || wait4(pid, &r.status, 0, &ru) < 0) {
+    std::fprintf(stderr, "bench: cannot run %s\n", argv[0]);
+    std::exit(2);
+  }
+  r.wall = now() - t0;
+  r.rssKb = ru.ru_maxrss;
+  return r;
+}
+
 // The text after the first mark, up to any of stops.
 std::string after(const std::string &s, const std::string &mark, const char *stops) {
   const size_t i = s.find(mark);
@@ -1122,41 +1161,22 @@ BookRun bookRun(const std::string &book, const std::vector<std::string> &options
                 const std::string &out) {
   // libfaketime goes into the tool alone: loaded into setpriv, still root, it
   // would hand the tool a shared clock that the user nobody cannot open.
-  std::vector<std::string> run = {"env", "FAKETIME=" + std::string(HISTORY_CLOCK),
-                                  "LD_PRELOAD=" + fakeTimeLibrary()};
+  std::vector<std::string> prefix;
   if (nobody) {
     const struct passwd *pw = getpwnam("nobody");
     if (!pw) {
       std::fprintf(stderr, "bench: no user nobody\n");
       std::exit(2);
     }
-    run.insert(run.begin(), {"setpriv", "--reuid=" + std::to_string(pw->pw_uid),
-                             "--regid=" + std::to_string(pw->pw_gid), "--clear-groups", "--"});
+    prefix = {"setpriv", "--reuid=" + std::to_string(pw->pw_uid),
+              "--regid=" + std::to_string(pw->pw_gid), "--clear-groups", "--"};
   }
-  run.insert(run.end(), {statusProgram(), "--livro", book, "--check"});
-  run.insert(run.end(), options.begin(), options.end());
-  std::vector<char *> argv;
-  for (auto &a : run) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-
-  q("truncate table mysql.slow_log");
-  q("flush table_statistics");
-  const std::string err = out + ".err";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> args = {"--livro", book, "--check"};
+  args.insert(args.end(), options.begin(), options.end());
+  const ToolRun t = runTool(prefix, args, out);
   BookRun r;
-  const double t0 = now();
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  int st = 0;
-  if (spawned != 0 || waitpid(pid, &st, 0) < 0) {
-    std::fprintf(stderr, "bench: cannot run %s\n", argv[0]);
-    std::exit(2);
-  }
-  r.wall = now() - t0;
+  r.wall = t.wall;
+  const int st = t.status;
   r.rows = readsSinceFlush().passagens;
   const std::string text = fileText(out);
   r.said = text.substr(0, text.find(" | "));
@@ -1164,7 +1184,7 @@ BookRun bookRun(const std::string &book, const std::vector<std::string> &options
   // A check that ran gives a status of 0 to 3 and its book's perfdata.
   if (!WIFEXITED(st) || WEXITSTATUS(st) > 3 || m.empty()) {
     std::fprintf(stderr, "bench: %s --check failed:\n%s%s", statusProgram().c_str(), text.c_str(),
-                 fileText(err).c_str());
+                 fileText(out + ".err").c_str());
     std::exit(2);
   }
   r.missing = std::atol(m.c_str());
@@ -1361,37 +1381,13 @@ struct YearRun {
 // to out.err; the rows of passagens from the server's statistics, the
 // statements on it from the slow log.
 YearRun yearRun(const std::vector<std::string> &args, const std::string &out) {
-  std::vector<std::string> run = {statusProgram()};
-  run.insert(run.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (auto &a : run) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  q("truncate table mysql.slow_log");
-  q("flush table_statistics");
-  const std::string err = out + ".err";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  setenv("FAKETIME", HISTORY_CLOCK, 1);
-  setenv("LD_PRELOAD", fakeTimeLibrary().c_str(), 1);
+  const ToolRun t = runTool({}, args, out);
   YearRun r;
-  const double t0 = now();
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  unsetenv("LD_PRELOAD");
-  unsetenv("FAKETIME");
-  posix_spawn_file_actions_destroy(&fa);
-  int st = 0;
-  struct rusage ru;
-  if (spawned != 0 || wait4(pid, &st, 0, &ru) < 0) {
-    std::fprintf(stderr, "bench: cannot run %s\n", argv[0]);
-    std::exit(2);
-  }
-  r.wall = now() - t0;
-  r.rssKb = ru.ru_maxrss;
-  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
-    std::fprintf(stderr, "bench: %s failed:\n%s", statusProgram().c_str(), fileText(err).c_str());
+  r.wall = t.wall;
+  r.rssKb = t.rssKb;
+  if (!WIFEXITED(t.status) || WEXITSTATUS(t.status) != 0) {
+    std::fprintf(stderr, "bench: %s failed:\n%s", statusProgram().c_str(),
+                 fileText(out + ".err").c_str());
     std::exit(2);
   }
   r.rows = readsSinceFlush().passagens;
