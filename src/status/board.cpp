@@ -125,14 +125,7 @@ void leSaude(Fatos &f, const Configuracao &c, const Limites &lim, const Leitura 
   const bool temDia = resumoDoDia(fonte, dia, &s.resumo);
   int faltando = temDia ? 0 : 1;
   s.inteiro = diaFinal(dia, f.agoraT);
-  const auto totais = totaisDosDias(fonte, semanas);
-  s.semanasFaltando = 0;
-  for (int w = 0; w < SEMANAS_VOLUME; ++w) {
-    const auto t = totais.find(semanas[w]);
-    if (t == totais.end()) ++s.semanasFaltando;
-    for (int p = 0; p < MAX_PISTAS; ++p)
-      s.semanas[w][p] = t == totais.end() ? 0 : t->second.contadas[p];
-  }
+  semanasAntes(totaisDosDias(fonte, semanas), &s);
   julgaDia(s, c.pistas, lim);
   leRelogio(f, lim);
   leBanco(f, fonte, crescimento, temDia ? &s.resumo : nullptr);

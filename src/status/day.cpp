@@ -245,6 +245,16 @@ TotaisDia totaisDe(const ResumoDia &r) {
   return t;
 }
 
+void semanasAntes(const std::map<std::string, TotaisDia> &totais, SaudeDia *s) {
+  s->semanasFaltando = 0;
+  for (int w = 0; w < SEMANAS_VOLUME; ++w) {
+    const auto t = totais.find(diaDeslocado(s->resumo.dia, -7 * (w + 1)));
+    if (t == totais.end()) ++s->semanasFaltando;
+    for (int p = 0; p < MAX_PISTAS; ++p)
+      s->semanas[w][p] = t == totais.end() ? 0 : t->second.contadas[p];
+  }
+}
+
 std::map<std::string, TotaisDia> totaisDosDias(const FonteDias &f,
                                                const std::vector<std::string> &dias) {
   std::map<std::string, TotaisDia> v;

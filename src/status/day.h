@@ -73,3 +73,6 @@ struct TotaisDia {
 std::map<std::string, TotaisDia> totaisDosDias(const FonteDias &f,
                                                const std::vector<std::string> &dias);
 TotaisDia totaisDe(const ResumoDia &r);
+// The volume rule's weeks of s's day (the same weekday 1 to 4 weeks before it)
+// from totais: their counted passages, and how many totais lacks.
+void semanasAntes(const std::map<std::string, TotaisDia> &totais, SaudeDia *s);

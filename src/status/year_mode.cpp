@@ -82,12 +82,7 @@ int ano(const char *textoAno, Saida saida, const char *arquivo, const Limites &l
     SaudeDia s{};
     resumoDoDia(fonte, dia, &s.resumo);
     totais[dia] = totaisDe(s.resumo);
-    for (int w = 0; w < SEMANAS_VOLUME; ++w) {
-      const auto t = totais.find(diaDeslocado(dia, -7 * (w + 1)));
-      if (t == totais.end()) ++s.semanasFaltando;
-      for (int p = 0; p < MAX_PISTAS; ++p)
-        s.semanas[w][p] = t == totais.end() ? 0 : t->second.contadas[p];
-    }
+    semanasAntes(totais, &s);
     s.inteiro = true;
     julgaDia(s, c.pistas, lim);
     e.dias.push_back(diaDoAno(s));
