@@ -12,7 +12,7 @@ set(VKR_UNIT viduzevazVKR.service)
 set(VKR_TIMER viduzevazVKR-status.timer)
 set(VKR_TMPFILES_NAME viduzevazVKR.conf)
 set(VKR_SETUP_UNIT viduzevazVKR-setup.service)
-set(VKR_SETUP_PATH /usr/sbin/viduzevazVKR-setup)
+set(VKR_SETUP_NAME viduzevazVKR-setup)
 get_filename_component(VKR_SETUP_STATE ${VKR_SETUP_MARKER} DIRECTORY)
 get_filename_component(VKR_METRICS_DIR ${VKR_METRICS_FILE} DIRECTORY)
 set(_vkr_control "")
@@ -47,7 +47,10 @@ technician, gives a monitoring server (Nagios, Icinga, Naemon, Zabbix) a
 one-line check, and audits a day's records against the passages.
 .
 The package runs the program as a hardened systemd service, and ships the
-database schema and an example configuration.")
+database schema and an example configuration. Unless told not to (a debconf
+question), it sets up the local MariaDB server: the schema where missing, the
+programs' socket logins with least privilege, and the indexes they read
+through.")
 # Shared library dependencies from dpkg-shlibdeps (libc6 new enough for the
 # symbols used, which on armhf means the 64-bit time calls; libmariadb3).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

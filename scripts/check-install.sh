@@ -50,7 +50,8 @@ grep -qx 'User=viduzevazvkr' "$sunit" || fail "the metrics service does not run 
 grep -qx 'ExecStart=/usr/local/sbin/viduzevazVKR-setup' "$stage/usr/local/lib/systemd/system/viduzevazVKR-setup.service" \
   || fail "the set-up unit's ExecStart does not follow the prefix"
 # node_exporter's one symlink to the metrics.
-[ "$(readlink "$stage/var/lib/prometheus/node-exporter/viduzevazvkr.prom")" = /var/lib/viduzevazvkr/metrics/viduzevazvkr.prom ] \
+link=$stage/var/lib/prometheus/node-exporter/viduzevazvkr.prom
+[ -L "$link" ] && [ "$(realpath -m "$(dirname "$link")/$(readlink "$link")")" = "$stage/var/lib/viduzevazvkr/metrics/viduzevazvkr.prom" ] \
   || fail "no symlink to the metrics in node_exporter's textfile directory"
 
 # Into a scratch prefix, where ExecStart exists, for systemd's own checks.
