@@ -56,8 +56,14 @@ say "package $deb"
 
 # On failure, the container's journal is kept for a look before it goes. Set
 # before the image, whose emulation may change the host's binfmt_misc.
+watcher=""
 on_exit() {
   rc=$?
+  # The watcher of the install's processes, when a check failed during it.
+  if [ -n "$watcher" ]; then
+    pkill -P "$watcher" 2>/dev/null || true
+    kill "$watcher" 2>/dev/null || true
+  fi
   if [ $rc != 0 ] && [ -n "$VKR_CT_PID" ] && kill -0 "$VKR_NSPAWN_PID" 2>/dev/null; then
     vkr_in journalctl --no-pager -n 300 >"$W/failure-journal.txt" 2>&1 || true
     echo "service-test $arch: container journal in $W/failure-journal.txt" >&2
@@ -108,8 +114,10 @@ if [ "$arch" = amd64 ]; then
   [ "$(vkr_in systemctl show -P Result viduzevazVKR-setup.service)" = success ] || vkr_fail "the set-up unit failed"
   say "installed with the server stopped; the set-up ran at its start"
 fi
+pkill -P "$watcher" 2>/dev/null || true
 kill "$watcher" 2>/dev/null || true
 wait "$watcher" 2>/dev/null || true
+watcher=""
 [ "$(vkr_in mariadb -N -B -e "show create user root@localhost")" = "$root_login" ] || vkr_fail "the install changed root's login"
 # The password the programs carry appears nowhere the install left a trace.
 leaks=$(vkr_in sh -c "grep -rlF -- '$pw' /var/cache/debconf /var/lib/dpkg/info/viduzevazvkr.* /var/log /etc 2>/dev/null; journalctl --no-pager -o cat | grep -cF -- '$pw'" || true)
