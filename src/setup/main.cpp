@@ -167,6 +167,7 @@ void uso(FILE *f) {
                "ou login existente.\n"
                "  --reader CONTA  da a CONTA do sistema (por exemplo nagios) um login so de\n"
                "                  leitura (SELECT em VKR.*); repetivel\n"
+               "  --help          este texto\n"
                "Saida: 0 feito, 1 falha, 2 uso, 75 servidor fora do ar.\n");
 }
 
