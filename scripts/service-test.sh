@@ -98,7 +98,9 @@ restarts() { prop NRestarts; }
 vkr_in systemctl is-active -q mariadb || vkr_fail "mariadb is not running"
 root_login=$(vkr_in mariadb -N -B -e "show create user root@localhost")
 # Every process's command line and environment while the package installs.
-vkr_in sh -c 'while :; do for p in /proc/[0-9]*; do tr "\0" " " <$p/cmdline; echo; tr "\0" "\n" <$p/environ; done 2>/dev/null; sleep 0.2; done' >"$W/processes.txt" &
+# It runs inside the container until its flag goes.
+vkr_in touch /run/vkr-watch
+vkr_in sh -c 'while [ -e /run/vkr-watch ]; do for p in /proc/[0-9]*; do tr "\0" " " <$p/cmdline; echo; tr "\0" "\n" <$p/environ; done 2>/dev/null; sleep 0.2; done' >"$W/processes.txt" &
 watcher=$!
 if [ "$arch" = amd64 ]; then
   # No server yet: the install succeeds, the set-up waits for the server.
@@ -114,8 +116,7 @@ if [ "$arch" = amd64 ]; then
   [ "$(vkr_in systemctl show -P Result viduzevazVKR-setup.service)" = success ] || vkr_fail "the set-up unit failed"
   say "installed with the server stopped; the set-up ran at its start"
 fi
-pkill -P "$watcher" 2>/dev/null || true
-kill "$watcher" 2>/dev/null || true
+vkr_in rm /run/vkr-watch
 wait "$watcher" 2>/dev/null || true
 watcher=""
 [ "$(vkr_in mariadb -N -B -e "show create user root@localhost")" = "$root_login" ] || vkr_fail "the install changed root's login"
