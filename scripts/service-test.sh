@@ -323,8 +323,11 @@ vkr_in mv "$pdir.away" "$pdir"
 say "metrics service: day book in $book ($(vkr_in sh -c "ls $book/chave-*/*.txt | wc -l") days), no journal line when healthy, fine without node_exporter"
 
 # ---- the metrics service's own account: it writes the metrics and keeps the
-# book, which stays readable to others ----
+# book, which stays readable to others. The check above ran as root and wrote
+# the book itself: the service keeps it afresh ----
 mfile=/var/lib/viduzevazvkr/metrics/viduzevazvkr.prom
+vkr_in sh -c "rm -rf $book/chave-*"
+vkr_in systemctl start viduzevazVKR-status.service || vkr_fail "the metrics service failed on an empty book"
 [ "$(vkr_in stat -c %U "$mfile")" = viduzevazvkr ] || vkr_fail "$mfile not written by viduzevazvkr"
 [ "$(vkr_in sh -c "stat -c %U $book/chave-*/*.txt | sort -u")" = viduzevazvkr ] || vkr_fail "the day book not kept by viduzevazvkr"
 [ "$(vkr_in stat -c %a "$book")" = 755 ] || vkr_fail "$book is not 0755"
@@ -469,6 +472,13 @@ if [ "$arch" = amd64 ]; then
   vkr_in systemctl start viduzevazVKR-status.service || vkr_fail "the metrics service failed on the fallback login"
   vkr_in grep -qx 'vkr_up 1' "$mfile" || vkr_fail "no vkr_up 1 through the fallback login"
   say "preseeded no, root with the compiled password: $(($(records) - r0)) records published through the fallback"
+
+  # ---- dpkg-reconfigure with the answer yes: the set-up makes the logins ----
+  echo "viduzevazvkr viduzevazvkr/setup-database boolean true" | vkr_in debconf-set-selections
+  vkr_in dpkg-reconfigure -fnoninteractive viduzevazvkr >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "dpkg-reconfigure failed"; }
+  [ "$(vkr_in mariadb -N -B -e "select count(*) from mysql.global_priv where User in ('$user', 'viduzevazvkr')")" = 2 ] \
+    || { cat "$W/apt.log" >&2; vkr_fail "dpkg-reconfigure made no login"; }
+  say "dpkg-reconfigure: the set-up made the logins"
 fi
 
 say "PASS: $(records) records published; NRestarts $nr ($((nk - n0)) after kill -9, $((nr - n1)) without the database); security $score, metrics service $sscore; $(($(date +%s) - t0))s"
