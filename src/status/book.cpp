@@ -4,6 +4,7 @@
 #include "status/book.h"
 
 #include "clock/clock.h"
+#include "cycle/text.h"
 #include "status/dates.h"
 #include "status/whole_file.h"
 
@@ -207,12 +208,14 @@ Livro livroDe(const std::string &lugar, const Configuracao &c, const Limites &li
 }
 
 std::string chaveDoLivro(const Configuracao &c, const Limites &lim) {
-  const int *f = c.fatores;
+  // The same value the day reader classifies with.
+  const ParametrosContagem n = contagemDe(c);
+  const int *f = n.fatores;
   std::string k = texto("pistas %d periodo %d eixos %d fatores %d %d %d %d %d %d %d distancias",
-                        c.pistas, c.T, c.eixos, f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
-  for (int p = 0; p < c.pistas && p < MAX_PISTAS; ++p) k += " " + std::to_string(c.distancia[p]);
+                        n.pistas, n.T, n.eixos, f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+  for (int p = 0; p < n.pistas && p < MAX_PISTAS; ++p) k += " " + std::to_string(n.distancia[p]);
   k += " categorias";
-  for (const Categoria &x : c.tabelaCategorias)
+  for (const Categoria &x : n.categorias)
     k += texto(" %d:%d:%d", x.compr_min, x.compr_max, x.eixos);
   return k + texto(" limites %d km/h %d cm", lim.velocidadeMax, lim.comprimentoMax);
 }

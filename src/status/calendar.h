@@ -2,7 +2,7 @@
 // to the day shown, each judged by all the rules of the day health.
 #pragma once
 
-#include "status/day.h"
+#include "status/day_source.h"
 
 #include <string>
 #include <vector>

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "cycle/config.h"
-#include "cycle/state.h"
+#include "cycle/state_types.h"
+#include "engine/engine.h"
 
 #include <ctime>
 #include <string>
-
-constexpr int N_FATORES = 7; // speed bands of the correction
 
 struct Configuracao {
   LeituraConfig leitura;                // the rows each table gave
@@ -24,6 +23,13 @@ struct Configuracao {
   int sentido[MAX_PISTAS];              // faixas.SENTIDO per lane
   Categoria tabelaCategorias[MAX_CATEGORIAS]; // the categorias table, in order
 };
+
+// The counting parameters of c: the one input of the program's classification,
+// counted condition and means, and of the day book's key.
+ParametrosContagem contagemDe(const Configuracao &c);
+
+// Every problem of c, as the program would meet it, in the report's order.
+std::vector<ProblemaConfig> problemasDe(const Configuracao &c);
 
 // Reads the configuration with the program's own readers and rules, in its
 // order, and copies it into *c.

@@ -4,6 +4,7 @@
 // browser shows as a tooltip and a test reads back.
 #include "status/day_svg.h"
 
+#include "cycle/text.h"
 #include "status/dates.h"
 #include "status/svg.h"
 

@@ -2,6 +2,7 @@
 // its own line.
 #include "status/report.h"
 
+#include "cycle/text.h"
 #include "status/dates.h"
 #include "status/day.h"
 
@@ -77,12 +78,13 @@ void linhasSaude(const Fatos &f, int pistas, Secao secao, std::string *titulo,
     linhas->push_back({"Espaco livre", b.discoLido ? bytes(b.livreBytes)
                                                    : "desconhecido: " + b.discoErro});
     const bool incompleto = b.crescimentoFaltando > 0;
+    const double porDia = b.passagens7d / static_cast<double>(DIAS_CRESCIMENTO);
     linhas->push_back({"Crescimento de passagens",
-                       incompleto ? texto("- (%d dos ultimos 7 dias fora do livro)",
-                                          b.crescimentoFaltando)
-                                  : texto("%.0f passagens/dia (ultimos 7 dias) x %.0f B = %s/dia",
-                                          b.passagens7d / 7.0, b.bytesPorLinha,
-                                          bytes(b.passagens7d / 7.0 * b.bytesPorLinha).c_str())});
+                       incompleto ? texto("- (%d dos ultimos %d dias fora do livro)",
+                                          b.crescimentoFaltando, DIAS_CRESCIMENTO)
+                                  : texto("%.0f passagens/dia (ultimos %d dias) x %.0f B = %s/dia",
+                                          porDia, DIAS_CRESCIMENTO, b.bytesPorLinha,
+                                          bytes(porDia * b.bytesPorLinha).c_str())});
     if (b.discoLido)
       linhas->push_back({"Dias ate encher", incompleto ? std::string("-")
                                             : b.diasRestantes < 0

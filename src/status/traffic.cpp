@@ -9,6 +9,7 @@
 #include "status/config_value.h"
 #include "status/dates.h"
 #include "status/day.h"
+#include "status/day_source.h"
 #include "status/day_svg.h"
 #include "status/query.h"
 #include "status/whole_file.h"
@@ -91,9 +92,10 @@ void leDiaTrafego(DiaTrafego &d, const Configuracao &c, const std::string &indic
   }
 
   // The record's means, by the program's own rule.
+  const ParametrosContagem contagem = contagemDe(c);
   for (int k = 0; k < n; ++k)
     for (int p = 0; p < d.pistas; ++p) {
-      const MediasPista m = mediasDe(somas[static_cast<size_t>(k) * MAX_PISTAS + p]);
+      const MediasPista m = mediasDe(contagem, somas[static_cast<size_t>(k) * MAX_PISTAS + p]);
       d.intervalos[static_cast<size_t>(p) * n + k].velocidade = m.velocMedia;
       d.intervalos[static_cast<size_t>(p) * n + k].comprimento = m.comprMedio;
     }
@@ -249,16 +251,11 @@ int trafego(const char *dia, Saida saida, const char *arquivo, const Limites &li
   d.id = c.id;
   d.nIntervalos = 24 * 60 / d.T;
   d.semana = diaDaSemana(d.dia);
-  // Each final day read whole is kept at once: an interrupted run loses
-  // nothing it finished.
   const FonteDias fonte =
       fonteDosDias(c, lim, livro, indiceConsolDatahora(), agora, true);
   ResumoDia resumo;
   leDiaTrafego(d, c, fonte.indice, lim, &resumo);
-  // The day was read whole: a final one enters the book if it is not there.
-  ResumoDia noLivro;
-  if (diaFinal(d.dia, fonte.agora) && !leDoLivro(fonte.livro, d.dia, &noLivro))
-    fonte.guarda(resumo);
+  guardaDiaLido(fonte, resumo);
   cuidaDoLivro(fonte.livro, fonte.agora);
 
   if (saida == SAIDA_TEXTO) {

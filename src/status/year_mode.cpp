@@ -5,10 +5,11 @@
 #include "status/year_mode.h"
 
 #include "clock/clock.h"
+#include "cycle/text.h"
 #include "status/book.h"
 #include "status/config_value.h"
 #include "status/dates.h"
-#include "status/day.h"
+#include "status/day_source.h"
 #include "status/query.h"
 #include "status/whole_file.h"
 #include "status/year_svg.h"
@@ -58,8 +59,8 @@ int ano(const char *textoAno, Saida saida, const char *arquivo, const Limites &l
     return STATUS_IMPOSSIVEL;
   }
 
-  // Each final day read whole is kept at once: an interrupted run loses
-  // nothing it finished, and the next run goes on from there.
+  // Each final day read whole is kept at once (day_source.h): the next run
+  // goes on from there.
   const FonteDias fonte = fonteDosDias(c, lim, livro, indiceConsolDatahora(), agora, true);
 
   EntradaAno e;
@@ -74,7 +75,7 @@ int ano(const char *textoAno, Saida saida, const char *arquivo, const Limites &l
   // totals already gathered. Only final days: a day still open is not read.
   const std::string primeiro = texto("%04d-01-01", a);
   std::vector<std::string> antes;
-  for (int i = 7 * SEMANAS_VOLUME; i >= 1; --i) antes.push_back(diaDeslocado(primeiro, -i));
+  for (int i = DIAS_SEMANAS_VOLUME; i >= 1; --i) antes.push_back(diaDeslocado(primeiro, -i));
   std::map<std::string, TotaisDia> totais = totaisDosDias(fonte, antes);
   for (std::string dia = primeiro; dia.compare(0, 4, textoAno) == 0;
        dia = diaDeslocado(dia, 1)) {

@@ -3,7 +3,7 @@
 // a browser shows as a tooltip and a test reads back.
 #include "status/year_svg.h"
 
-#include "cycle/config.h"
+#include "cycle/text.h"
 #include "status/svg.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Presentation: the station's year as a sheet of text and as CSV.
 #include "status/year_text.h"
 
-#include "cycle/config.h"
+#include "cycle/text.h"
 #include "status/dates.h"
 
 #include <cstdio>
