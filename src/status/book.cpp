@@ -39,17 +39,6 @@ std::string hashDe(const std::string &s) {
   return b;
 }
 
-bool leArquivo(const std::string &path, std::string *conteudo) {
-  FILE *f = std::fopen(path.c_str(), "r");
-  if (!f) return false;
-  char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) conteudo->append(buf, n);
-  const bool erro = std::ferror(f) != 0;
-  std::fclose(f);
-  return !erro;
-}
-
 // A day file's name, "AAAA-MM-DD.txt", or a temporary file a cut write left.
 bool arquivoDoLivro(const char *n) {
   const size_t k = std::strlen(n);
@@ -280,7 +269,7 @@ bool analisaLivro(const std::string &texto, const std::string &dia, const std::s
 
 bool leDoLivro(const Livro &l, const std::string &dia, ResumoDia *r) {
   std::string conteudo;
-  return leArquivo(caminho(l, dia), &conteudo) &&
+  return leInteiro(caminho(l, dia), &conteudo) &&
          analisaLivro(conteudo, dia, l.chave, l.pistas, l.T, r);
 }
 

@@ -48,11 +48,3 @@ std::string recusaDaConfiguracao(const Configuracao &c) {
     if (p.efeito != EFEITO_SEGUE) return p.texto;
   return "";
 }
-
-std::string configuracaoEAgora(Configuracao *c, time_t *agora) {
-  configuracaoDoPrograma(c);
-  char texto[TS_SIZE];
-  getRelOlimex(texto);
-  *agora = horaDe(texto);
-  return recusaDaConfiguracao(*c);
-}

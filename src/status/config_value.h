@@ -38,7 +38,3 @@ void configuracaoDoPrograma(Configuracao *c);
 // Empty when the program counts with c, else the first problem that makes it
 // refuse or end.
 std::string recusaDaConfiguracao(const Configuracao &c);
-
-// The start of a mode that reads ended days: the configuration read into *c
-// and the clock into *agora. Empty, or why the program would refuse it.
-std::string configuracaoEAgora(Configuracao *c, time_t *agora);

@@ -22,9 +22,6 @@ const char *const NOME_ESTADO[N_ESTADOS] = {"ok",
 
 namespace {
 
-// The hours a stopped lane is looked for in: traffic is too thin at night to
-// tell a dead detector from an empty road.
-const int PARADA_DE = 5, PARADA_ATE = 22;
 const int HORA_NOITE = 1, HORA_DIA = 13;
 
 double pct(long long n, long long total) { return total > 0 ? 100.0 * n / total : 0.0; }

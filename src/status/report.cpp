@@ -2,9 +2,11 @@
 // its own line.
 #include "status/report.h"
 
+#include "cycle/cycle.h"
 #include "cycle/text.h"
 #include "status/dates.h"
 #include "status/day.h"
+#include "status/text_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +15,7 @@
 namespace {
 
 void linha(const char *rotulo, const std::string &valor) {
-  std::printf("  %-28s: %s\n", rotulo, valor.c_str());
+  std::fputs(linhaRotulada(rotulo, valor).c_str(), stdout);
 }
 
 std::string n(long long v) { return std::to_string(v); }
@@ -165,9 +167,10 @@ void imprimeRelatorio(const Fatos &f, const Configuracao &c, const Limites &lim)
                                                           : n(f.intervalosVencidos));
   linha("Atraso da consolidacao", duracao(f.atrasoS) + " (" + n(f.atrasoS) + " s)");
   if (f.intervalosVencidos >= 0)
-    // Backlog mode takes one interval per pass, and a pass sleeps 5 s.
-    linha("Tempo para esvaziar", "~" + duracao(f.intervalosVencidos * 5) + " (" +
-                                     n(f.intervalosVencidos) + " ciclos de 5 s, um intervalo por ciclo)");
+    // Backlog mode takes one interval per pass, and a pass ends in the cycle's pause.
+    linha("Tempo para esvaziar",
+          "~" + duracao(f.intervalosVencidos * PAUSA_CICLO_S) + " (" + n(f.intervalosVencidos) +
+              texto(" ciclos de %u s, um intervalo por ciclo)", PAUSA_CICLO_S));
   linha("Invalidas (purga na partida)", n(f.invalidas));
   problemasDa(v, S_PENDENCIAS);
 

@@ -12,6 +12,7 @@
 #include "status/day_source.h"
 #include "status/day_svg.h"
 #include "status/query.h"
+#include "status/text_line.h"
 #include "status/whole_file.h"
 
 #include <algorithm>
@@ -23,9 +24,7 @@
 
 namespace {
 
-void impossivel(const std::string &motivo) {
-  std::fprintf(stderr, "viduzevazVKR-status: trafego impossivel: %s\n", motivo.c_str());
-}
+void impossivel(const std::string &motivo) { modoImpossivel("trafego", motivo); }
 
 // The figures that follow from the counts: peak hour and percentiles.
 void fecha(Bloco &b, std::vector<float> &vel, int T) {
@@ -141,7 +140,7 @@ std::string pct(long long parte, long long todo) {
 std::string kmh(int v) { return v < 0 ? "-" : std::to_string(v); }
 
 void linha(const std::string &rotulo, const std::string &valor) {
-  std::printf("  %-28s: %s\n", rotulo.c_str(), valor.c_str());
+  std::fputs(linhaRotulada(rotulo, valor).c_str(), stdout);
 }
 
 // "<40 km/h", "40-59 km/h", ">=140 km/h": read from the program's own classes.
@@ -232,17 +231,12 @@ void imprimeCsv(const DiaTrafego &d) {
 
 int trafego(const char *dia, Saida saida, const char *arquivo, const Limites &lim,
             const std::string &livro) {
-  if (!diaValido(dia)) {
-    impossivel(std::string("data invalida '") + dia + "' (use AAAA-MM-DD)");
-    return STATUS_IMPOSSIVEL;
-  }
   Configuracao c;
   time_t agora;
-  const std::string recusa = configuracaoEAgora(&c, &agora);
-  if (!recusa.empty()) {
-    impossivel("configuracao: " + recusa);
+  const std::string falha =
+      diaValido(dia) ? "" : "data invalida '" + std::string(dia) + "' (use AAAA-MM-DD)";
+  if (!abreModo("trafego", falha, &c, &agora))
     return STATUS_IMPOSSIVEL;
-  }
 
   DiaTrafego d;
   d.dia = dia;

@@ -17,9 +17,6 @@ const char *const NOME_ESTADO_DIA_ANO[N_ESTADOS_DIA_ANO] = {
 
 namespace {
 
-// The hours in which a scope's silence means it had no data, as for a lane's stop.
-const int SILENCIO_DE = 5, SILENCIO_ATE = 22;
-
 // A day of the year's periodo with what every scope reads of it.
 struct DiaDoPeriodo {
   std::string dia;
@@ -78,7 +75,7 @@ bool semDados(const long long h[24], const int vezes[24], int paradaHoras) {
   if (total == 0) return true;
   if (paradaHoras <= 0) return false;
   int seguidas = 0;
-  for (int k = SILENCIO_DE; k < SILENCIO_ATE; ++k) {
+  for (int k = PARADA_DE; k < PARADA_ATE; ++k) {
     // An hour the clock skipped is not silence, and it ends a run.
     if (vezes[k] == 0) seguidas = 0;
     else if (h[k] == 0 && ++seguidas >= paradaHoras) return true;

@@ -24,9 +24,7 @@
 
 namespace {
 
-void impossivel(const std::string &motivo) {
-  std::fprintf(stderr, "viduzevazVKR-status: ano impossivel: %s\n", motivo.c_str());
-}
+void impossivel(const std::string &motivo) { modoImpossivel("ano", motivo); }
 
 // A year written AAAA from 1970 on.
 bool anoValido(const char *texto, int *ano) {
@@ -41,18 +39,13 @@ bool anoValido(const char *texto, int *ano) {
 
 int ano(const char *textoAno, Saida saida, const char *arquivo, const Limites &lim,
         const std::string &livro) {
-  int a;
-  if (!anoValido(textoAno, &a)) {
-    impossivel(std::string("ano invalido '") + textoAno + "' (use AAAA)");
-    return STATUS_IMPOSSIVEL;
-  }
+  int a = 0;
   Configuracao c;
   time_t agora;
-  const std::string recusa = configuracaoEAgora(&c, &agora);
-  if (!recusa.empty()) {
-    impossivel("configuracao: " + recusa);
+  const std::string falha =
+      anoValido(textoAno, &a) ? "" : "ano invalido '" + std::string(textoAno) + "' (use AAAA)";
+  if (!abreModo("ano", falha, &c, &agora))
     return STATUS_IMPOSSIVEL;
-  }
   const int anoAtual = std::atoi(textoHora(agora).c_str());
   if (a > anoAtual) {
     impossivel("o ano " + std::string(textoAno) + " ainda nao comecou");
