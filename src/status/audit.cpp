@@ -1,6 +1,6 @@
-// Presentation: the audit of one day's records, each interval recounted from
-// its consolidated passages by the program's own counting and formatting,
-// compared byte for byte with the record file.
+// Mode --audit: its pipeline. One day's records read, each interval recounted
+// from its consolidated passages by the program's own counting and
+// formatting, compared byte for byte with the record file.
 #include "status/audit.h"
 
 #include "clock/clock.h"

@@ -1,4 +1,4 @@
-// Book: the day book's files, a folder per key under the book's place, holding the
+// Reading: the day book's files, a folder per key under the book's place, holding the
 // key in "chave" and one "AAAA-MM-DD.txt" a day, one fact a line under a
 // versioned header and the key, written whole.
 #include "status/book.h"

@@ -1,6 +1,7 @@
-// Rules: the picture's calendar, a state for each of the 31 days up to the one
-// shown, every day judged by all the rules of the day health on its summary
-// from the day book, and its intervals with passages checked against the records.
+// Mode --trafego: the picture's calendar, read and judged. A state for each of
+// the 31 days up to the one shown, every day judged by all the rules of the
+// day health on its summary from the day source, and its intervals with
+// passages checked against the records (read here, from amostras).
 #include "status/calendar.h"
 
 #include "status/dates.h"

@@ -1,5 +1,5 @@
-// Rules: the calendar of the day's picture, a state for each of the 31 days up
-// to the day shown, each judged by all the rules of the day health.
+// Mode --trafego: the calendar of the day's picture, a state for each of the 31
+// days up to the day shown, each judged by all the rules of the day health.
 #pragma once
 
 #include "status/day_source.h"

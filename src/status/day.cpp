@@ -31,7 +31,8 @@ struct Sequencia {
 
 // Takes one row (the COLUNAS, NULL allowed) into r and, when counted, hands it on.
 void somaPassagem(ResumoDia &r, Sequencia *seq, MYSQL_ROW row, const Configuracao &c,
-                  const ParametrosContagem &k, const Limites &lim, const std::function<void(const PassagemDia &)> &cada) {
+                  const ParametrosContagem &k, const Limites &lim,
+                  const std::function<void(const PassagemDia &)> &cada) {
   ++r.linhas;
   if (!row[0]) return;
   const int n = atoiDb(row[0]);

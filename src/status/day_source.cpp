@@ -1,5 +1,5 @@
-// Day source: the book or the database for each day, whether the run keeps it,
-// and which days a monitoring run reads.
+// Reading: the day source, the book or the database for each day, whether the
+// run keeps it, and which days a monitoring run reads.
 #include "status/day_source.h"
 
 #include "engine/engine.h"

@@ -1,6 +1,7 @@
-// Day source: where each day a run needs comes from, decided here for every
-// mode: the day book when it holds the day, else the database when the run may
-// read it, read whole (and kept in the book once final) or only counted.
+// Reading: the day source, where each day a run needs comes from, decided here
+// for every mode: the day book when it holds the day, else the database when
+// the run may read it, read whole (and kept in the book once final) or only
+// counted.
 #pragma once
 
 #include "status/book.h"

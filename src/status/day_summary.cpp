@@ -1,4 +1,4 @@
-// Day summary: the speed bar a counted passage falls in.
+// Reading: the day summary, the speed bar a counted passage falls in.
 #include "status/day_summary.h"
 
 #include "engine/engine.h"

@@ -1,5 +1,6 @@
-// Day summary: the facts of one day per lane, as the day reader makes them and
-// the day book keeps them; the types every stage that reads a day shares.
+// Reading: the day summary, the facts of one day per lane, as the day reader
+// makes them and the day book keeps them; the types every stage that reads a
+// day shares.
 #pragma once
 
 #include "cycle/state_types.h"

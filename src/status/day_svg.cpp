@@ -1,4 +1,4 @@
-// Presentation: the day's picture, plain SVG text. A viewBox lets it scale
+// Mode --trafego: the day's picture, plain SVG text. A viewBox lets it scale
 // from a phone to a laptop; every bar and calendar cell carries a <title> that
 // starts with the lane and the time or bin and ends with its number, which a
 // browser shows as a tooltip and a test reads back.

@@ -1,6 +1,6 @@
-// Presentation: the day's traffic (--trafego), volumes, peak hour, speeds,
-// categories and directions of one day's counted passages, as text, CSV or a
-// picture.
+// Mode --trafego: its pipeline. The day read once through the day source and
+// kept, then its volumes, peak hour, speeds, categories and directions of the
+// counted passages, as text, CSV or a picture.
 #include "status/traffic.h"
 
 #include "clock/clock.h"

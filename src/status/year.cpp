@@ -1,4 +1,4 @@
-// Rules: the station's year, every figure from the valid days' unrounded
+// Mode --ano: the year's figures, every figure from the valid days' unrounded
 // volumes, rounded once where it is written.
 #include "status/year.h"
 

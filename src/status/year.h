@@ -1,7 +1,8 @@
-// Rules: the station's year (--ano), the AADT by the AASHTO method, the
+// Mode --ano: the station's year's figures, the AADT by the AASHTO method, the
 // monthly and weekday figures and factors, the design hours and the categories
 // of the road, each direction and each lane, with the evidence of every day
-// left out. Pure: no database, no clock; the local zone gives the days' clock hours.
+// left out. Pure: no database, no clock; the local zone gives the days' clock
+// hours.
 #pragma once
 
 #include "status/dates.h"

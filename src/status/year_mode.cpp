@@ -1,6 +1,6 @@
-// Presentation: the station's year (--ano), every day of the year judged by
-// the day health, from the day book where it can, each final day the book
-// lacks read once and kept as soon as it is read; then the sheet, the CSV or
+// Mode --ano: its pipeline. Every day of the year judged by the day health,
+// from the day source (the day book where it can, each final day the book
+// lacks read once and kept as soon as it is read); then the sheet, the CSV or
 // the picture.
 #include "status/year_mode.h"
 

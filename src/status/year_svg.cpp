@@ -1,4 +1,4 @@
-// Presentation: the year's picture, plain SVG text. Every bar, point and
+// Mode --ano: the year's picture, plain SVG text. Every bar, point and
 // calendar day carries a <title> that names it and ends with its figure, which
 // a browser shows as a tooltip and a test reads back.
 #include "status/year_svg.h"
