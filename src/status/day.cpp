@@ -2,8 +2,6 @@
 #include "status/day.h"
 
 #include "clock/clock.h"
-#include "cycle/text.h"
-#include "status/dates.h"
 #include "status/day_test_hook.h"
 #include "status/query.h"
 

@@ -8,7 +8,6 @@
 #include "status/limits.h"
 
 #include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
