@@ -238,6 +238,18 @@ TEST_F(HealthTest, EachStateIsReportedForTheOneLaneBuiltToFailIt) {
               0u)
         << c.name << "\n" << sem.out;
     EXPECT_EQ(sem.out.find("_invalidas'="), std::string::npos) << c.name << "\n" << sem.out;
+
+    // The metrics count a note as no warning, and keep its lane's state.
+    ::Run m = runApart(NOW, {"--prometheus"});
+    EXPECT_NE(m.out.find(std::string("\nvkr_problems{severity=\"warning\"} ") +
+                         (c.pista && !nota ? "1" : "0") + "\n"),
+              std::string::npos)
+        << c.name << "\n" << m.out;
+    if (c.pista)
+      EXPECT_NE(m.out.find("\nvkr_lane_health{lane=\"" + std::to_string(c.pista) + "\",state=\"" +
+                           nome + "\"} 1\n"),
+                std::string::npos)
+          << c.name << "\n" << m.out;
   }
 }
 

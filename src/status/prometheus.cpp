@@ -89,6 +89,10 @@ int prometheus(SaidaPrometheus &saida, const Fatos &f, const Configuracao &c,
   }
   t.gauge("vkr_config_ok",
           "1 quando a configuracao nao tem problema que o viduzevazVKR recuse ou trate mal", config);
+  if (f.programa >= 0)
+    t.gauge("vkr_program_running",
+            "1 quando o viduzevazVKR esta rodando (o estado do servico sob o systemd)",
+            f.programa);
   // The board's identity, for a fleet to join and group its boards by station.
   t.metrica("vkr_info", "gauge",
             "Identidade do contador: estacao (rede.IDVK), pistas e periodo das amostras em minutos; "
@@ -98,10 +102,6 @@ int prometheus(SaidaPrometheus &saida, const Fatos &f, const Configuracao &c,
                 "\",lanes=\"" + std::to_string(c.pistas) + "\",period_minutes=\"" +
                 std::to_string(c.T) + "\"",
             1);
-  if (f.programa >= 0)
-    t.gauge("vkr_program_running",
-            "1 quando o viduzevazVKR esta rodando (o estado do servico sob o systemd)",
-            f.programa);
   t.metrica("vkr_problems", "gauge",
             "Problemas que viduzevazVKR-status --check aponta, por gravidade");
   t.amostra("vkr_problems", "severity=\"warning\"", avisos);
