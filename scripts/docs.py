@@ -207,16 +207,27 @@ def states_roff():
     return out
 
 
+RUNBOOK = "/usr/share/doc/viduzevazvkr/operations.md#"
+
+
 def alerts_md():
+    """The alert table; every rule must carry a severity and a runbook_url
+    into the installed field guide, whose section the table links to, so
+    that the links check finds a runbook that names no section."""
     rules = read(os.path.join(ROOT, "dist/prometheus/viduzevazvkr.rules.yml"))
     rows = []
     for block in re.split(r"\n\s*- alert:\s*", rules)[1:]:
         name = block.split("\n", 1)[0].strip()
         expr = re.search(r"\n\s*expr:\s*(.+)", block).group(1).strip()
         dur = re.search(r"\n\s*for:\s*(\S+)", block).group(1)
-        sev = re.search(r"\n\s*severity:\s*(\S+)", block).group(1)
-        rows.append("| `%s` | %s | `%s` | %s |" % (name, sev, expr.replace("|", "\\|"), dur))
-    return ["| alert | severity | fires when | for |", "|---|---|---|---|"] + rows
+        sev = re.search(r"\n\s*severity:\s*(\S+)", block)
+        runbook = re.search(r'\n\s*runbook_url:\s*"([^"]*)"', block)
+        if not sev or not runbook or not runbook.group(1).startswith(RUNBOOK):
+            raise SystemExit("%s: a rule needs a severity label and a runbook_url annotation %s..." % (name, RUNBOOK))
+        anchor = runbook.group(1)[len(RUNBOOK):]
+        rows.append("| `%s` | %s | `%s` | %s | [%s](operations.md#%s) |"
+                    % (name, sev.group(1), expr.replace("|", "\\|"), dur, anchor, anchor))
+    return ["| alert | severity | fires when | for | runbook |", "|---|---|---|---|---|"] + rows
 
 
 # (file, marker name, generator, comment syntax)
