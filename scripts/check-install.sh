@@ -43,7 +43,7 @@ grep -q '^LoadCredential=\|^SetCredential=' "$unit" && fail "unit credentials do
 grep -qx 'After=time-sync.target' "$unit" || fail "the unit does not start after time-sync.target"
 grep -q '^Wants=.*time-sync\|^Requires=.*time-sync' "$unit" && fail "the unit pulls time-sync.target in"
 sunit=$stage/usr/local/lib/systemd/system/viduzevazVKR-status.service
-grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR-status --if-dir-exists --prometheus /var/lib/prometheus/node-exporter/viduzevazvkr.prom' "$sunit" \
+grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR-status --if-dir-exists --prometheus /var/lib/prometheus/node-exporter/viduzevazvkr.prom $VKR_STATUS_OPTIONS' "$sunit" \
   || fail "the metrics service's ExecStart does not follow the prefix"
 
 # Into a scratch prefix, where ExecStart exists, for systemd's own checks.

@@ -885,7 +885,7 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
   Config c;
   c.pistas = 3;
   loadConfig(c);
-  passagens(1, 2, "2025-03-14 09:31:00", 60, 0); // an ended interval waiting: 49 min of lag
+  passagens(1, 2, "2025-03-14 09:31:00", 60, 0); // an interval that ended 35 min ago waits
   passagens(1, 5, "2025-03-14 09:40:00", 60, 1);
   passagens(2, 3, "2025-03-14 10:01:00", 60, 1);
   passagens(3, 4, "2025-03-14 08:00:00", 60, 1); // lane 3: nothing in the last hour
@@ -1004,6 +1004,42 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
                            "vkr_program_running 0\n"),
             std::string::npos) << asked.out;
   EXPECT_NE(asked.out.find("vkr_problems{severity=\"critical\"} 1\n"), std::string::npos);
+}
+
+// The metrics service's own command line takes the administrator's options
+// from VKR_STATUS_OPTIONS, as `systemctl edit` sets it: systemd splits an
+// unbraced $VAR at blanks into words, and drops it when unset or empty.
+TEST_F(PrometheusTest, TheServiceTakesItsOptionsFromItsEnvironment) {
+  const std::string unit = readFile(VKR_STATUS_UNIT);
+  const size_t at = unit.find("\nExecStart=");
+  ASSERT_NE(at, std::string::npos) << unit;
+  std::istringstream execStart(unit.substr(at + 11, unit.find('\n', at + 1) - at - 11));
+  std::vector<std::string> words;
+  for (std::string w; execStart >> w;) words.push_back(w);
+  ASSERT_GT(words.size(), 1u);
+  const std::string file = PROM_DIR + "viduzevazvkr.prom";
+  for (const char *options : {"", "--disk-warning 101  --max-speed 180"}) {
+    std::vector<std::string> args = {"--no-service-check"};
+    for (size_t i = 1; i < words.size(); ++i) { // words[0]: the tool
+      if (words[i] == "$VKR_STATUS_OPTIONS") {
+        std::istringstream o(options);
+        for (std::string w; o >> w;) args.push_back(w);
+      } else {
+        const size_t slash = words[i].rfind('/');
+        // The collector's file, moved into the build tree.
+        args.push_back(slash != std::string::npos && words[i].substr(slash) == "/viduzevazvkr.prom"
+                           ? file
+                           : words[i]);
+      }
+    }
+    ::Run r = runStatusTool(NOW, args);
+    EXPECT_EQ(r.status, 0) << options << "\n" << r.err;
+    // --disk-warning 101: every disk is below it.
+    EXPECT_NE(readFile(file).find(std::string("\nvkr_problems{severity=\"warning\"} ") +
+                                  (*options ? "1" : "0") + "\n"),
+              std::string::npos)
+        << options << "\n" << readFile(file);
+  }
 }
 
 TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {
