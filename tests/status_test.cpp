@@ -478,7 +478,10 @@ TEST_F(StatusTest, HelpListsEveryModeAndOption) {
                         "--night-min N", "--volume-pct PCT", "--volume-weeks N",
                         "--calibration-pct PCT", "--calibration-alone-pct PCT",
                         "--calibration-min N", "--car-length CM", "--future-minutes MIN",
-                        "--clock-warning", "--disk-days N"})
+                        "--clock-warning", "--disk-days N", "--only-day-health",
+                        "--no-day-health",
+                        // The lag's defaults as the rules they are, not one period's figures.
+                        "(padrao 1 periodo + 1)", "(padrao o maior\n                        de 60 e 2 periodos + 1)"})
     EXPECT_NE(r.out.find(o), std::string::npos) << o << "\n" << r.out;
 }
 
