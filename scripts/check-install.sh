@@ -36,8 +36,13 @@ for f in bin/viduzevazVKR bin/viduzevazVKR-status share/viduzevazvkr/vkr_schema.
   lib/systemd/system/viduzevazVKR-status.timer lib/tmpfiles.d/viduzevazVKR.conf; do
   [ -f "$stage/usr/local/$f" ] || fail "missing /usr/local/$f"
 done
-# The field guide's links lead to the pages installed beside it.
+# The field guide's links lead to the pages installed beside it, and each file
+# of the package that a manual page names is installed.
 out=$(python3 scripts/docs.py installed "$stage/usr/local/share/doc/viduzevazvkr") || fail "$out"
+for f in $(zcat "$stage"/usr/local/share/man/man*/*.gz | sed 's/\\-/-/g' \
+  | grep -o '/usr/local/share/[A-Za-z0-9/._-]*[A-Za-z0-9]' | sort -u); do
+  [ -e "$stage$f" ] || fail "a manual page names $f, which is not installed"
+done
 unit=$stage/usr/local/lib/systemd/system/viduzevazVKR.service
 grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR' "$unit" || fail "ExecStart does not follow the prefix"
 grep -qx "WorkingDirectory=$cons" "$unit" || fail "WorkingDirectory is not $cons"
