@@ -2,6 +2,8 @@
 // Naemon, Zabbix), its performance data included.
 #include "status/check.h"
 
+#include "cycle/text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>

@@ -2,6 +2,7 @@
 // report, the check and the metrics.
 #include "status/problems.h"
 
+#include "cycle/text.h"
 #include "status/dates.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ void problemasSaude(const Fatos &f, int pistas, const Limites &lim, std::vector<
 
 std::vector<Problema> problemas(const Fatos &f, const Configuracao &c, const Limites &lim) {
   std::vector<Problema> v;
-  for (const ProblemaConfig &p : problemasConfig(c.leitura))
+  for (const ProblemaConfig &p : problemasDe(c))
     v.push_back({p.efeito == EFEITO_SEGUE ? AVISO : CRITICO, S_CONFIG, p.texto});
 
   if (f.programa == 0)

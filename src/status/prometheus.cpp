@@ -183,7 +183,7 @@ int prometheus(SaidaPrometheus &saida, const Fatos &f, const Configuracao &c,
             "Fracao livre do sistema de arquivos do diretorio dos registros (0 a 1)",
             f.discoLivrePct / 100);
   // For the alert rules: the lag in periods, and the time the database's disk has left.
-  if (!configuracaoRecusada(c.leitura))
+  if (recusaDaConfiguracao(c).empty())
     t.gauge("vkr_period_seconds", "Periodo das amostras (tempos.TEMPO_AMOSTRA) em segundos",
             c.T * 60.0);
   if (f.placa.discoLido && f.placa.diasRestantes >= 0)

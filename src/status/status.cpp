@@ -433,7 +433,6 @@ int executa(const Pedido &p) {
   leitura.dia24h = relatorio;
   leitura.todosOsDias = relatorio;
   leitura.livro = p.livro;
-  leitura.guarda = [](const Livro &l, const ResumoDia &r) { guardaNoLivro(l, r); };
   leFatos(f, c, p.lim, leitura);
   cuidaDoLivro(f.livro, f.agoraT);
   if (e.semMetricas) return 0;
