@@ -1,6 +1,7 @@
 // The status tool against the private server: the report's figures, each state
 // of the check, and the audit of records that the real program published.
 #include "program.h"
+#include "record/record.h"
 #include "record_text.h"
 #include "testdb.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -531,6 +533,83 @@ TEST_F(AuditTest, EditedMissingAndUncountedRecordsDiffer) {
        })
     EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << r.out;
   EXPECT_EQ(r.out.find("13:00:00"), std::string::npos) << r.out;
+}
+
+// Whoever can write the consolidation directory or amostras can plant these;
+// the audit, run as root, must read none of them and still end. Each planted
+// file holds the genuine record of its interval, so one that were read would
+// show as identical.
+TEST_F(AuditTest, FilesThatAreNotRecordsAreNamedNeverRead) {
+  std::string cons = VKR_CONS_DIR;
+  cons.pop_back();
+  const std::string foraNome = cons.substr(cons.rfind('/') + 1) + "-fora";
+  const std::string fora = cons + "-fora/";
+  ASSERT_EQ(std::system(("rm -rf '" + fora + "' && mkdir '" + fora + "'").c_str()), 0);
+  const std::string genuine = readFile(rec("250314100000.txt"));
+  auto copyOutside = [&](const std::string &name) {
+    touch(fora + name, readFile(rec(name)));
+    ASSERT_EQ(std::remove(rec(name).c_str()), 0) << name;
+    return fora + name;
+  };
+  const struct {
+    const char *datahora, *arquivo;
+    std::function<void()> plant;
+    const char *printed;
+    std::string says;
+  } cases[] = {
+      {"2025-03-14 10:00:00", "250314100000.txt",
+       [&] { ASSERT_EQ(symlink(copyOutside("250314100000.txt").c_str(),
+                               rec("250314100000.txt").c_str()), 0); },
+       "250314100000.txt", "NAO LIDO: nao e um arquivo comum\n"},
+      {"2025-03-14 10:15:00", "250314101500.txt",
+       [&] {
+         ASSERT_EQ(std::remove(rec("250314101500.txt").c_str()), 0);
+         ASSERT_EQ(mkfifo(rec("250314101500.txt").c_str(), 0644), 0);
+       },
+       "250314101500.txt", "NAO LIDO: nao e um arquivo comum\n"},
+      {"2025-03-14 10:30:00", "250314103000.txt",
+       [&] { ASSERT_EQ(link(copyOutside("250314103000.txt").c_str(),
+                            rec("250314103000.txt").c_str()), 0); },
+       "250314103000.txt", "NAO LIDO: nao e um arquivo comum: tem 2 nomes\n"},
+      {"2025-03-14 10:00:00", nullptr, [&] { touch(fora + "250314100000.txt", genuine); }, nullptr,
+       "NAO LIDO: nome que o programa nao da a um registro, arquivo nao aberto\n"},
+      {"2025-03-14 10:45:00", "250314104500.txt",
+       [&] { touch(rec("250314104500.txt"), genuine + std::string(RECORD_SIZE + 1 - genuine.size(), '#')); },
+       "250314104500.txt",
+       "NAO LIDO: maior que um registro: " + std::to_string(RECORD_SIZE + 1) + " bytes\n"},
+  };
+  const std::string escaping = "..\\x2f" + foraNome + "\\x2f250314100000.txt";
+  for (const auto &c : cases) {
+    c.plant();
+    if (!c.arquivo)
+      sql("insert into amostras (ARQUIVO, DATAHORA) values ('../" + foraNome +
+          "/250314100000.txt', '" + c.datahora + "')");
+    else if (!sqlInt(std::string("select count(*) from amostras where ARQUIVO='") + c.arquivo + "'"))
+      sql(std::string("insert into amostras (ARQUIVO, DATAHORA) values ('") + c.arquivo + "', '" +
+          c.datahora + "')");
+  }
+
+  // Should the audit ever block on the FIFO, a writer that comes and goes ends it.
+  std::atomic<bool> done{false};
+  std::thread unblock([&] {
+    for (int i = 0; i < 600 && !done; ++i) usleep(50000);
+    const int w = open(rec("250314101500.txt").c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) close(w);
+  });
+  ::Run r = runStatusTool("2025-03-14 14:00:00", {"--audit", "2025-03-14"});
+  done = true;
+  unblock.join();
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  for (const auto &c : cases) {
+    const std::string line = std::string(c.datahora) + " " +
+                             (c.printed ? std::string(c.printed) : escaping) + ": " + c.says;
+    EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << r.out;
+  }
+  EXPECT_NE(r.out.find("\nResumo: 5 registros: 0 identicos, 0 diferem, 0 sem arquivo, 5 nao "
+                       "lidos; 0 intervalos com passagens sem registro\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(std::system(("rm -rf '" + fora + "'").c_str()), 0);
 }
 
 TEST_F(StatusTest, AuditCannotRun) {
