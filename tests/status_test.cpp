@@ -253,6 +253,14 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
        {}, 1,
        "VKR WARNING - registro 250314090000.txt (2025-03-14 09:00:00) nao enviado ha 1 h 05 min "
        "(limite 1 h 00 min)"},
+      // Database text never splits the line nor forges perfdata: "r|", a line
+      // end, both quotes, a slash and a backslash, each written as \xHH or \\.
+      {"record unsent, a name that would forge the line",
+       [] { sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values (concat('r|', char(10), "
+                "'VKR OK - x | ', char(39), char(34), '/', char(92)), '2025-03-14 09:00:00', 0)"); },
+       {}, 1,
+       "VKR WARNING - registro r\\x7c\\x0aVKR OK - x \\x7c \\x27\\x22\\x2f\\\\ (2025-03-14 09:00:00) "
+       "nao enviado ha 1 h 05 min (limite 1 h 00 min) | 'atraso'=0s"},
       {"record waiting since written",
        [] {
          sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314070000.txt', '2025-03-14 07:00:00', 0)");
@@ -281,6 +289,12 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
        "VKR WARNING - lista sndpct_250314091500.txt (2025-03-14 09:15:00) na fila ha 1 h 04 min "
        "(limite 1 h 00 min) | 'atraso'=0s;1860;3600;0 'pendentes'=0;;;0 'intervalos_encerrados'=0;;;0 "
        "'registros_nao_enviados'=0;;;0 'listas_na_fila'=2;;;0"},
+      {"list queued, a name that would forge the line",
+       [] { sql("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values "
+                "(concat('sndpct|', char(10), '<3>x'), '2025-03-14 09:00:00', ' ', ' ')"); },
+       {}, 1,
+       "VKR WARNING - lista sndpct\\x7c\\x0a<3>x (2025-03-14 09:00:00) na fila ha 1 h 05 min "
+       "(limite 1 h 00 min); 1 listas na fila sem copia em " + ftp + " | 'atraso'=0s"},
       {"list copy missing",
        [] { sql("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values ('sndpct_250314100000.txt', '2025-03-14 10:00:00', ' ', ' ')"); },
        {}, 1, "VKR WARNING - 1 listas na fila sem copia em " + ftp},
@@ -546,9 +560,10 @@ TEST_F(AuditTest, FilesThatAreNotRecordsAreNamedNeverRead) {
   const std::string fora = cons + "-fora/";
   ASSERT_EQ(std::system(("rm -rf '" + fora + "' && mkdir '" + fora + "'").c_str()), 0);
   const std::string genuine = readFile(rec("250314100000.txt"));
-  auto copyOutside = [&](const std::string &name) {
+  // The record moved outside; its name left free for what is planted.
+  auto copyOutside = [&](const char *name) -> std::string {
     touch(fora + name, readFile(rec(name)));
-    ASSERT_EQ(std::remove(rec(name).c_str()), 0) << name;
+    EXPECT_EQ(std::remove(rec(name).c_str()), 0) << name;
     return fora + name;
   };
   const struct {
