@@ -11,8 +11,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <atomic>
 #include <functional>
@@ -892,10 +894,17 @@ namespace {
 
 const std::string PROM_DIR = std::string(VKR_TEST_TMP) + "/prometheus/";
 
-// The names in a directory, one a line, in order.
+// The names in a directory, hidden ones (a temporary file) included, one a
+// line, in order.
 std::string entries(const std::string &dir) {
+  std::set<std::string> v;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (struct dirent *e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) v.insert(e->d_name);
+    closedir(d);
+  }
   std::string s;
-  for (const std::string &n : names(dir)) s += n + "\n";
+  for (const std::string &n : v) s += n + "\n";
   return s;
 }
 
@@ -1095,6 +1104,37 @@ TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {
   EXPECT_NE(bad.err.find("valor invalido para --lag-critical"), std::string::npos) << bad.err;
   // Only the file itself is left: no temporary file beside it.
   EXPECT_EQ(entries(PROM_DIR), "vkr.prom\n");
+}
+
+// The temporary file appears only once the metrics are made: a run killed
+// while the database keeps it waiting leaves nothing beside the file.
+TEST_F(PrometheusTest, NoTemporaryFileWhileTheDatabaseIsRead) {
+  const std::string file = PROM_DIR + "vkr.prom";
+  const std::string sock = std::string(VKR_TEST_TMP) + "/mudo.sock";
+  std::remove(sock.c_str());
+  // A server that takes the connection and never answers.
+  const int l = socket(AF_UNIX, SOCK_STREAM, 0);
+  struct sockaddr_un a = {};
+  a.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof a.sun_path);
+  std::memcpy(a.sun_path, sock.c_str(), sock.size());
+  ASSERT_EQ(bind(l, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(l, 4), 0);
+  ::Run r;
+  std::thread run([&] { r = runStatusTool(NOW, {"--prometheus", file}, {"MYSQL_UNIX_PORT=" + sock}); });
+  // Once the tool has connected it waits for the server's greeting.
+  const int c = accept(l, nullptr, nullptr);
+  EXPECT_GE(c, 0);
+  usleep(200000);
+  const std::string seen = entries(PROM_DIR);
+  close(c);
+  close(l);
+  run.join();
+  std::remove(sock.c_str());
+  EXPECT_EQ(seen, "") << "while the database was being read";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\n");
+  EXPECT_NE(readFile(file).find("\nvkr_up 0\n"), std::string::npos) << readFile(file);
 }
 
 TEST_F(PrometheusTest, AReaderNeverSeesAPartialFile) {

@@ -4,13 +4,10 @@
 
 #include <string>
 
-struct ArquivoNovo;
-
 // Writes a file: a temporary file beside it, synced, then renamed over it.
 // False, with the step and the reason in *erro, when it failed (nothing is left
 // behind).
 bool gravaInteiro(const std::string &path, const std::string &conteudo, std::string *erro);
-// The same in two steps, for a writer that checks first that it can write:
-// creates the temporary file, then writes it and puts it in place.
-bool abreInteiro(ArquivoNovo &a, const std::string &path, std::string *erro);
-bool concluiInteiro(ArquivoNovo &a, const std::string &conteudo, std::string *erro);
+// Whether this user may write a file at path, for a writer that checks before
+// it reads anything: nothing is created. False with the reason in *erro.
+bool podeGravar(const std::string &path, std::string *erro);
