@@ -4,6 +4,7 @@
 #include "status/health.h"
 
 #include "cycle/config.h"
+#include "cycle/journal.h"
 #include "engine/engine.h"
 #include "status/dates.h"
 
@@ -129,8 +130,10 @@ bool falhaVolume(const SaudeDia &s, int pista, const Limites &lim, std::string *
 
 bool falhaConstante(const ResumoPista &l, const Limites &lim, std::string *figuras) {
   if (l.maiorSequencia < std::max(lim.sequenciaConstante, 1)) return false;
+  // The readings as the database holds them: text, where a column was made text.
   *figuras = texto("%lld passagens seguidas com TVEL %s e TOCUP %s desde %s", l.maiorSequencia,
-                   l.seqTvel.c_str(), l.seqTocup.c_str(), l.seqInicio.c_str());
+                   textoSeguro(l.seqTvel).c_str(), textoSeguro(l.seqTocup).c_str(),
+                   l.seqInicio.c_str());
   return true;
 }
 
