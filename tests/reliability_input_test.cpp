@@ -239,10 +239,16 @@ std::vector<Case> cases() {
       {{"'abc'", "150", "2", "375", "'t.jpg'", PURGED},
        {"'2x'", "150", "2", "375", "'u.jpg'", COUNTED, 3, 4}},
       nullptr, restore("passagens", "NR_PISTA"));
+  // A text that would end the console's line is printed in its safe form.
   add("passagens.TVEL text", text("passagens", "TVEL"),
       {{"1", "'abc'", "2", "375", "'t.jpg'", PURGED},
-       {"1", "'150ms'", "2", "375", "'u.jpg'", COUNTED, 3, 4}},
-      nullptr, restore("passagens", "TVEL"));
+       {"1", "'150ms'", "2", "375", "'u.jpg'", COUNTED, 3, 4},
+       {"1", "'150\\nImpossivel'", "2", "375", "'w.jpg'", COUNTED, 3, 4}},
+      [](Outcome &o) {
+        o.says = {"\n[Pista 1] [150\\x0aImpossivel]=[Velocidade 90.00km/h]"};
+        o.never = {"150\nImpossivel"};
+      },
+      restore("passagens", "TVEL"));
   add("passagens.NR_EIXOS text", text("passagens", "NR_EIXOS"),
       {{"1", "150", "'abc'", "375", "'t.jpg'", COUNTED, 10, 4},
        {"1", "150", "'2 eixos'", "375", "'u.jpg'", COUNTED, 3, 4}},

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -185,17 +186,21 @@ int consPass(int wait) {
 
     const char *img = row[4];
     const bool comImagem = lista && ipcamativa[i] && img;
+    // The readings as the database holds them: text, where a column was made text.
+    const std::string tvel = textoSeguro(row[1]), tocup = textoSeguro(row[3]);
     if (comImagem && nomeParaLista(img)) {
       std::fputc('"', lista);
       std::fputs(img, lista);
       std::fputs("\"\n", lista);
       std::printf("\n[Pista %d] [%s]=[Velocidade %.2fkm/h] [Nr Eixos %d] [%s]=[Tamanho %.2fm] "
                   "[Categoria %d] [Velocidade %d]\n[Arquivo %s] \n",
-                  p.pista, row[1], p.velocidade, p.eixos, row[3], p.compr, p.cat, p.classe, img);
+                  p.pista, tvel.c_str(), p.velocidade, p.eixos, tocup.c_str(), p.compr, p.cat,
+                  p.classe, img);
     } else {
       std::printf("\n[Pista %d] [%s]=[Velocidade %.2fkm/h] [Nr Eixos %d] [%s]=[Tamanho %.2fm] "
                   "[Categoria %d] [Velocidade %d] \n",
-                  p.pista, row[1], p.velocidade, p.eixos, row[3], p.compr, p.cat, p.classe);
+                  p.pista, tvel.c_str(), p.velocidade, p.eixos, tocup.c_str(), p.compr, p.cat,
+                  p.classe);
       // Counted all the same; only its picture is not sent.
       if (comImagem)
         std::printf("Imagem fora da lista: pista %d \"%s\"\n", p.pista, textoSeguro(img).c_str());

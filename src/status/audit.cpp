@@ -102,12 +102,14 @@ enum Lido { LIDO, AUSENTE, NAO_LIDO };
 // record. Anything else is named, never read: a FIFO would hang the run, a
 // device or a link would show another file's bytes to whoever runs it.
 bool arquivoComum(const struct stat &st, std::string *motivo) {
-  if (!S_ISREG(st.st_mode)) *motivo = "nao e um arquivo comum";
+  if (!S_ISREG(st.st_mode))
+    *motivo = "nao e um arquivo comum";
   else if (st.st_nlink != 1)
     *motivo = "nao e um arquivo comum: tem " + std::to_string(st.st_nlink) + " nomes";
   else if (st.st_size > RECORD_SIZE)
     *motivo = "maior que um registro: " + std::to_string(st.st_size) + " bytes";
-  else return true;
+  else
+    return true;
   return false;
 }
 

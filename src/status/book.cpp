@@ -103,9 +103,9 @@ bool arquivoDoLivro(const char *n) {
   return true;
 }
 
-// Removes the day files of a key folder (its descriptor pasta), its key and
-// then the folder itself (nome in lugar) when nothing else is in it. Only
-// names are removed, so a link among them goes, never what it points to.
+// Removes the key folder nome of the place (its descriptor lugar): its day
+// files and its key, then the folder when nothing else is in it. Only names
+// are removed, so a link among them goes, never what it points to.
 void removePasta(int lugar, const char *nome) {
   const int pasta = abrePasta(lugar, nome);
   if (pasta < 0) return;
@@ -367,10 +367,11 @@ bool guardaNoLivro(const Livro &l, const ResumoDia &r) {
   const bool temChave = fstatat(pasta, ARQUIVO_CHAVE, &st, AT_SYMLINK_NOFOLLOW) == 0;
   close(pasta);
   if (temChave && !S_ISREG(st.st_mode)) return false;
+  // Written by its path: no other account can change the place, so the folder
+  // is still the one just looked at.
   std::string erro;
   // The key in full beside its days, for a person looking at the place.
   if (!temChave && !gravaInteiro(l.pasta + ARQUIVO_CHAVE, l.chave + "\n", &erro)) return false;
-  // Root may write where access() said no; a failure is still no reason to stop.
   return gravaInteiro(caminho(l, r.dia), textoDoLivro(r, l.chave, l.pistas), &erro);
 }
 
