@@ -10,6 +10,8 @@
 #include "testdb.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -245,11 +247,12 @@ TEST_F(HealthTest, EachStateIsReportedForTheOneLaneBuiltToFailIt) {
                          (c.pista && !nota ? "1" : "0") + "\n"),
               std::string::npos)
         << c.name << "\n" << m.out;
-    if (c.pista)
+    if (c.pista) {
       EXPECT_NE(m.out.find("\nvkr_lane_health{lane=\"" + std::to_string(c.pista) + "\",state=\"" +
                            nome + "\"} 1\n"),
                 std::string::npos)
           << c.name << "\n" << m.out;
+    }
   }
 }
 
@@ -564,6 +567,19 @@ TEST_F(HealthTest, DayBookRemakeRules) {
   EXPECT_EQ(bookEntries().find("2025-03-13"), std::string::npos) << bookEntries();
   EXPECT_EQ(bookEntries().find("2025-03-14"), std::string::npos) << bookEntries();
 
+  // A place another account can write: read, never written, and said.
+  sql("update faixas set DISTANCIA = 300 where id = 1");
+  freshBook();
+  ASSERT_EQ(chmod(BOOK.c_str(), 0777), 0);
+  {
+    ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
+    EXPECT_EQ(estados(r.out), "pista 2 leituras invalidas");
+    EXPECT_EQ(r.err, "viduzevazVKR-status: livro dos dias " + BOOK +
+                         " nao gravado: outra conta pode gravar nele; os dias vem do banco de "
+                         "dados\n");
+    EXPECT_TRUE(std::filesystem::is_empty(BOOK)) << "written in a place others can write";
+  }
+
   // A place this user cannot write: read, never written.
   sql("update faixas set DISTANCIA = 300 where id = 1");
   freshBook();
@@ -784,6 +800,18 @@ TEST_F(HealthTest, UnusedKeysArePrunedByTheRunThatKeepsTheBook) {
   ASSERT_EQ(std::system(("touch -d '2025-01-01 00:00:00' '" + BOOK + "2024-12-31.txt' && touch '" +
                          BOOK + "2025-03-12.txt' && touch '" + BOOK + "notas'").c_str()),
             0);
+  // Planted links: a key folder pointing outside the book, and a key folder
+  // whose key points there. Both look unused for long; nothing they point to
+  // may go.
+  const std::string victim = std::string(VKR_TEST_TMP) + "/livro-vitima/";
+  const std::string victimFiles[] = {"chave", "2025-01-09.txt", ".2025-01-09.txt.abcdef.tmp"};
+  ASSERT_EQ(std::system(("rm -rf '" + victim + "' && mkdir '" + victim + "'").c_str()), 0);
+  for (const std::string &f : victimFiles)
+    ASSERT_EQ(std::system(("touch -d '2025-01-01 00:00:00' '" + victim + f + "'").c_str()), 0);
+  ASSERT_EQ(symlink(victim.c_str(), (BOOK + "chave-00000000000000a3").c_str()), 0);
+  ASSERT_EQ(std::system(("mkdir '" + BOOK + "chave-00000000000000a4' && ln -s '" + victim +
+                         "chave' '" + BOOK + "chave-00000000000000a4/chave'").c_str()),
+            0);
   ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK}, {}, "nobody");
   EXPECT_EQ(readFile(BOOK + keys[0].folder + "chave"), "outra\n") << "a reader prunes nothing";
   r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
@@ -793,6 +821,10 @@ TEST_F(HealthTest, UnusedKeysArePrunedByTheRunThatKeepsTheBook) {
   EXPECT_EQ(readFile(BOOK + "2024-12-31.txt"), "<missing>");
   EXPECT_NE(readFile(BOOK + "notas"), "<missing>") << "only the book's own files";
   EXPECT_EQ(bookEntries(), "2025-03-13 ");
+  for (const std::string &f : victimFiles)
+    EXPECT_TRUE(std::filesystem::exists(victim + f)) << "removed through a link: " << f;
+  EXPECT_TRUE(std::filesystem::exists(BOOK + "chave-00000000000000a4/chave"));
+  std::system(("rm -rf '" + victim + "'").c_str());
 }
 
 // The station's year through the day reader: a lane stopped for a day

@@ -3,6 +3,7 @@
 // counting.
 #include "status/health.h"
 
+#include "cycle/journal.h"
 #include "cycle/text.h"
 #include "engine/engine.h"
 #include "status/dates.h"
@@ -139,8 +140,10 @@ bool falhaVolume(const SaudeDia &s, int pista, const Limites &lim, std::string *
 
 bool falhaConstante(const ResumoPista &l, const Limites &lim, std::string *figuras) {
   if (l.maiorSequencia < std::max(lim.sequenciaConstante, 1)) return false;
+  // The readings as the database holds them: text, where a column was made text.
   *figuras = texto("%lld passagens seguidas com TVEL %s e TOCUP %s desde %s", l.maiorSequencia,
-                   l.seqTvel.c_str(), l.seqTocup.c_str(), l.seqInicio.c_str());
+                   textoSeguro(l.seqTvel).c_str(), textoSeguro(l.seqTocup).c_str(),
+                   l.seqInicio.c_str());
   return true;
 }
 
