@@ -79,8 +79,10 @@ void leCalendario(const std::string &dia, const FonteDias &fonte, const ResumoDi
   for (int i = ANTES; i < TOTAL_DIAS; ++i) {
     SaudeDia s{};
     s.resumo = resumos[i - ANTES];
-    for (int w = 0; w < SEMANAS_VOLUME; ++w)
+    for (int w = 0; w < SEMANAS_VOLUME; ++w) {
       for (int p = 0; p < MAX_PISTAS; ++p) s.semanas[w][p] = totais[i - 7 * (w + 1)].contadas[p];
+      s.lacunaSemanas.dia[w] = totais[i - 7 * (w + 1)].horas;
+    }
     s.inteiro = diaFinal(dias[i], fonte.agora);
     julgaDia(s, pistas, *fonte.lim);
 

@@ -5,6 +5,7 @@
 #include "cycle/config.h"
 #include "status/book.h"
 #include "status/dates.h"
+#include "status/gap.h"
 #include "status/day_test_hook.h"
 #include "status/query.h"
 
@@ -242,6 +243,7 @@ TotaisDia totaisDe(const ResumoDia &r) {
   TotaisDia t{};
   t.linhas = r.linhas;
   for (int i = 0; i < MAX_PISTAS; ++i) t.contadas[i] = totalDia(r, i);
+  t.horas = semanaDe(r);
   return t;
 }
 
@@ -252,6 +254,7 @@ void semanasAntes(const std::map<std::string, TotaisDia> &totais, SaudeDia *s) {
     if (t == totais.end()) ++s->semanasFaltando;
     for (int p = 0; p < MAX_PISTAS; ++p)
       s->semanas[w][p] = t == totais.end() ? 0 : t->second.contadas[p];
+    s->lacunaSemanas.dia[w] = t == totais.end() ? SemanaDia{} : t->second.horas;
   }
 }
 
@@ -270,24 +273,29 @@ std::map<std::string, TotaisDia> totaisDosDias(const FonteDias &f,
       v[dia] = totaisDe(r);
     } else if (f.todos) {
       v[dia] = TotaisDia{};
+      v[dia].horas.presente = true;
       resto += (resto.empty() ? "" : " or ") + entre(dia);
     }
   }
   if (resto.empty()) return v;
   char contada[CONDICAO_SIZE];
   condicaoContada(contada, sizeof contada);
-  // One grouped count of the days the book lacks.
+  // One grouped count of the days the book lacks, by clock hour for the gap rule.
   const std::string stmt = "select date(DATAHORA), NR_PISTA, count(*), sum(" +
-                           std::string(contada) + ") from " + passagensComIndice(f.indice) +
-                           " where consol in (0, 1) and (" + resto + ") group by 1, 2";
+                           std::string(contada) + "), hour(DATAHORA) from " +
+                           passagensComIndice(f.indice) + " where consol in (0, 1) and (" + resto +
+                           ") group by 1, 2, 5";
   consulta(stmt.c_str(), [&](MYSQL_ROW row) {
     if (!row[0]) return;
     auto it = v.find(row[0]);
     if (it == v.end()) return;
     it->second.linhas += numeroDaColuna(row, 2);
     const long long pista = numeroDaColuna(row, 1);
-    if (pista >= 1 && pista <= MAX_PISTAS)
-      it->second.contadas[pista - 1] += numeroDaColuna(row, 3);
+    const long long hora = numeroDaColuna(row, 4);
+    if (pista < 1 || pista > MAX_PISTAS) return;
+    it->second.contadas[pista - 1] += numeroDaColuna(row, 3);
+    it->second.horas.passagens[pista - 1] += numeroDaColuna(row, 2);
+    if (hora >= 0 && hora < 24) it->second.horas.hora[pista - 1][hora] += numeroDaColuna(row, 3);
   });
   return v;
 }

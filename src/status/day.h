@@ -66,6 +66,7 @@ bool resumoDoDia(const FonteDias &f, const std::string &dia, ResumoDia *r);
 struct TotaisDia {
   long long linhas;                // rows, any lane
   long long contadas[MAX_PISTAS];  // counted passages per lane
+  SemanaDia horas;                 // what the gap rule takes of it as an earlier week
 };
 // Those of the days of dias that the source has: from the book's summaries,
 // from whole reads of the days it would keep, and for a source of every day the
@@ -74,5 +75,6 @@ std::map<std::string, TotaisDia> totaisDosDias(const FonteDias &f,
                                                const std::vector<std::string> &dias);
 TotaisDia totaisDe(const ResumoDia &r);
 // The volume rule's weeks of s's day (the same weekday 1 to 4 weeks before it)
-// from totais: their counted passages, and how many totais lacks.
+// from totais: their counted passages, and how many totais lacks; and the
+// same weeks' days for the gap rule.
 void semanasAntes(const std::map<std::string, TotaisDia> &totais, SaudeDia *s);

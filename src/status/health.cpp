@@ -6,6 +6,7 @@
 #include "cycle/config.h"
 #include "engine/engine.h"
 #include "status/dates.h"
+#include "status/gap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 const char *const NOME_ESTADO[N_ESTADOS] = {"ok",
                                             "parada",
+                                            "lacuna",
                                             "valor constante",
                                             "fora da faixa",
                                             "leituras invalidas",
@@ -54,8 +56,10 @@ int barraDeVelocidade(float velocidade) {
 
 std::string textoEstado(const SaudeDia &s, int pista) {
   const EstadoPista e = s.estado[pista - 1];
+  // A gap's hours are read against its day.
+  const std::string em = e == EST_LACUNA ? " em " + s.resumo.dia : "";
   return e == EST_OK ? std::string(NOME_ESTADO[e])
-                     : std::string(NOME_ESTADO[e]) + ": " + s.figuras[pista - 1];
+                     : std::string(NOME_ESTADO[e]) + em + ": " + s.figuras[pista - 1];
 }
 
 std::string textoFalha(const SaudeDia &s, int pista) {
@@ -217,12 +221,14 @@ std::string textoMetros(double cm) {
 void julgaDia(SaudeDia &s, int pistas, const Limites &lim) {
   int vezes[24];
   vezesDasHoras(s.resumo.dia, vezes);
+  julgaSemanas(s, pistas, lim);
   for (int p = 1; p <= pistas && p <= MAX_PISTAS; ++p) {
     const ResumoPista &l = s.resumo.pista[p - 1];
     std::string *figuras = &s.figuras[p - 1];
     figuras->clear();
     EstadoPista e = EST_OK;
     if (falhaParada(s.resumo, p, vezes, lim, figuras)) e = EST_PARADA;
+    else if (falhaLacuna(s, p, vezes, lim, figuras)) e = EST_LACUNA;
     else if (falhaConstante(l, lim, figuras)) e = EST_CONSTANTE;
     else if (falhaImplausivel(l, lim, figuras)) e = EST_IMPLAUSIVEL;
     else if (falhaInvalidas(l, lim, figuras)) e = EST_INVALIDAS;

@@ -45,9 +45,9 @@ struct ResumoDia {
 };
 
 // Lane states of the day health, in the order they are tried; the first failing one wins.
-enum EstadoPista { EST_OK, EST_PARADA, EST_CONSTANTE, EST_IMPLAUSIVEL, EST_INVALIDAS,
+enum EstadoPista { EST_OK, EST_PARADA, EST_LACUNA, EST_CONSTANTE, EST_IMPLAUSIVEL, EST_INVALIDAS,
                    EST_NOITE, EST_VOLUME, EST_CALIBRACAO, N_ESTADOS };
-// "ok", "parada", "valor constante", "fora da faixa", "leituras invalidas",
+// "ok", "parada", "lacuna", "valor constante", "fora da faixa", "leituras invalidas",
 // "noite maior que dia", "volume anormal", "calibracao"
 extern const char *const NOME_ESTADO[N_ESTADOS];
 
@@ -59,12 +59,29 @@ struct Calibracao {
   bool falha;
 };
 
+// What the gap rule takes from an earlier week's day: its lanes' counted
+// passages per clock hour, and the facts of the states judged without history.
+struct SemanaDia {
+  bool presente;   // the day source had the day
+  bool sequencias; // maiorSequencia and implausiveis known: the day was read whole
+  long long hora[MAX_PISTAS][24];
+  long long passagens[MAX_PISTAS], implausiveis[MAX_PISTAS], maiorSequencia[MAX_PISTAS];
+};
+
+// The weeks the gap rule compares a day with: the same weekday 1 to 4 weeks before.
+struct SemanasDaLacuna {
+  SemanaDia dia[SEMANAS_VOLUME];
+  int vezes[SEMANAS_VOLUME][24];          // each week's day's clock hours, as vezesDasHoras
+  bool falha[SEMANAS_VOLUME][MAX_PISTAS]; // the lane failed that day a state judged without history
+};
+
 // One day judged: its facts, the counted passages of the same weekday 1 to 4
 // weeks before (0: none), and the verdict per lane.
 struct SaudeDia {
   ResumoDia resumo;
   long long semanas[SEMANAS_VOLUME][MAX_PISTAS];
   int semanasFaltando; // weeks the source lacked: then the volume rule gives no verdict
+  SemanasDaLacuna lacunaSemanas; // the same weeks' days for the gap rule
   bool inteiro; // the day is final: only then is its total compared
   EstadoPista estado[MAX_PISTAS];
   std::string figuras[MAX_PISTAS]; // why the state failed
