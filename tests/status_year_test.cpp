@@ -258,14 +258,19 @@ TEST(Year, Figures) {
     EntradaAno e = ano2025(c.sentidos);
     c.monta(e);
     const AnoEstacao a = calculaAno(e);
-    const std::vector<std::string> csv = linhas(csvDoAno(a));
+    const std::vector<std::string> csv = linhas(csvDoAno(a, 7, "--zero-hours 4"));
     ASSERT_FALSE(csv.empty()) << c.name;
-    EXPECT_EQ(csv[0], "escopo,indicador,mes,dia_semana,dias,valor") << c.name;
+    EXPECT_EQ(csv[0], "estacao,ano,escopo,indicador,mes,dia_semana,dias,valor") << c.name;
+    // Every line names the station and the year before its figure.
     for (const std::string &l : c.csv)
-      EXPECT_NE(std::find(csv.begin(), csv.end(), l), csv.end()) << c.name << ": no line " << l;
+      EXPECT_NE(std::find(csv.begin(), csv.end(), "7,2025," + l), csv.end())
+          << c.name << ": no line " << l;
     for (const std::string &s : c.semCsv)
-      for (const std::string &l : csv) EXPECT_NE(l.compare(0, s.size(), s), 0) << c.name << ": " << l;
-    const std::string texto = textoDoAno(a, 7, "pistas 1 periodo 5");
+      for (const std::string &l : csv)
+        EXPECT_NE(l.compare(0, s.size() + 7, "7,2025," + s), 0) << c.name << ": " << l;
+    for (size_t i = 1; i < csv.size(); ++i)
+      EXPECT_EQ(csv[i].compare(0, 7, "7,2025,"), 0) << c.name << ": " << csv[i];
+    const std::string texto = textoDoAno(a, 7, "pistas 1 periodo 5", "--zero-hours 4");
     for (const std::string &t : c.texto)
       EXPECT_NE(texto.find(t), std::string::npos) << c.name << ": no text " << t << "\n" << texto;
     for (const std::string &l : linhas(texto))
@@ -293,9 +298,9 @@ TEST(Year, Picture) {
   EXPECT_EQ(std::system(("rsvg-convert " + arquivo + " -o " + arquivo + ".png").c_str()), 0);
 
   std::map<std::string, std::string> csv; // "indicador mes dia_semana" -> "dias valor"
-  for (const std::string &l : linhas(csvDoAno(a))) {
+  for (const std::string &l : linhas(csvDoAno(a, 7, ""))) {
     std::smatch m;
-    if (std::regex_match(l, m, std::regex("via,([a-z_0-9]+),([0-9]*),([a-z]*),([0-9]*),(.*)")))
+    if (std::regex_match(l, m, std::regex("7,2025,via,([a-z_0-9]+),([0-9]*),([a-z]*),([0-9]*),(.*)")))
       csv[m[1].str() + " " + m[2].str() + " " + m[3].str()] = m[4].str() + " " + m[5].str();
   }
   std::map<std::string, std::string> titulos;
@@ -316,7 +321,7 @@ TEST(Year, Picture) {
     ++dias;
   EXPECT_EQ(dias, 365u);
   for (const std::string &t : std::vector<std::string>{
-           "<title>2025-03-04: rejeitado por estado de pista (pista 2 parada); volume 1920</title>",
+           "<title>2025-03-04: rejeitado por estado de pista ou lacuna (pista 2 parada); volume 1920</title>",
         "<title>2025-05-07: sem dados; volume 0</title>",
         "<title>2025-12-25: valido com volume anormal ou calibracao (pista 1 volume anormal); "
         "volume 1920</title>",
