@@ -763,7 +763,7 @@ TEST_F(HealthTest, TheYearRejectsAStoppedLanesDayForItsScopesOnly) {
                            "sentido 2,dias_validos,,,3,3\n", "pista 4,dias_validos,,,4,4\n"})
     EXPECT_NE(first.find(line), std::string::npos) << line << first;
   EXPECT_EQ(first.find("sentido 1,dia_rejeitado,,,,2025-03-11"), std::string::npos) << first;
-  EXPECT_EQ(first.rfind("escopo,indicador,mes,dia_semana,dias,valor\n", 0), 0u) << first;
+  EXPECT_EQ(first.rfind("estacao,ano,escopo,indicador,mes,dia_semana,dias,valor\n", 0), 0u) << first;
 
   // The sheet names the method, and a year not begun or badly written cannot run.
   ::Run sheet = runStatusTool(NOW, {"--ano", "2025", "--livro", BOOK});
