@@ -457,6 +457,13 @@ void silencio(long long *hora, int de, int ate) {
   for (int h = de; h <= ate; ++h) hora[h] = 0;
 }
 
+// Lane 1 silent from 03:00 to 07:59, where the weeks counted 15 an hour.
+void silencioAoRedorDas5(SaudeDia &s) {
+  for (SemanaDia &w : s.lacunaSemanas.dia)
+    for (int h = 3; h <= 7; ++h) w.hora[0][h] = 15;
+  silencio(s.resumo.pista[0].hora, 3, 7);
+}
+
 } // namespace
 
 // The gap rule on lane 1: silent clock hours against the median of the same
@@ -526,21 +533,10 @@ TEST(Figures, GapsAgainstTheWeeksBefore) {
        EST_LACUNA, "sem passagens 14:00-15:59 (esperadas 60)"},
       // Runs of 2 h at 15 an hour each side of the skipped hour: 30 each, not 60.
       {"a skipped hour breaks the run", CINCO, "2025-11-02",
-       [](SaudeDia &s, Limites &l) {
-         l.lacunaMin = 40;
-         for (SemanaDia &w : s.lacunaSemanas.dia)
-           for (int h = 3; h <= 7; ++h) w.hora[0][h] = 15;
-         silencio(s.resumo.pista[0].hora, 3, 7);
-       },
-       EST_OK, ""},
+       [](SaudeDia &s, Limites &l) { silencioAoRedorDas5(s), l.lacunaMin = 40; }, EST_OK, ""},
       {"...each side named", CINCO, "2025-11-02",
-       [](SaudeDia &s, Limites &l) {
-         l.lacunaMin = 30;
-         for (SemanaDia &w : s.lacunaSemanas.dia)
-           for (int h = 3; h <= 7; ++h) w.hora[0][h] = 15;
-         silencio(s.resumo.pista[0].hora, 3, 7);
-       },
-       EST_LACUNA, "sem passagens 03:00-04:59 (esperadas 30) e 06:00-07:59 (esperadas 30)"},
+       [](SaudeDia &s, Limites &l) { silencioAoRedorDas5(s), l.lacunaMin = 30; }, EST_LACUNA,
+       "sem passagens 03:00-04:59 (esperadas 30) e 06:00-07:59 (esperadas 30)"},
       {"01:00 twice, silent both times, against the weeks' 01:00", UMA, "2025-10-26",
        [](SaudeDia &s, Limites &) {
          for (SemanaDia &w : s.lacunaSemanas.dia) w.hora[0][1] = 25;

@@ -805,7 +805,8 @@ long long somaDasHoras(const std::string &csv, const std::string &dia, const std
 
 // A station outage: the whole station silent from 14:00 to 15:59 on a road
 // whose same weekday counted 30 an hour per lane in the 4 weeks before, and
-// silent from 01:00 to 03:59, where the weeks counted 2 an hour. Every lane
+// silent from 01:00 to 03:59, where the weeks counted 1 an hour (the road 12
+// over the 3 hours, below --gap-min). Every lane
 // is lacuna for the day hours only, in the report and the check; the year
 // rejects the day for the road, each direction and each lane, and its hours
 // add up to the day's traffic.
@@ -817,15 +818,15 @@ TEST_F(HealthTest, AStationOutageIsAGapForEveryLaneAndEveryScope) {
   for (const std::string day : {"2025-02-13", "2025-02-20", "2025-02-27", "2025-03-06", DAY})
     for (int p = 1; p <= 4; ++p) {
       const std::string pista = std::to_string(p);
-      // 30 an hour from 05:00 to 21:59, 2 in the other hours; no reading twice in a row.
+      // 30 an hour from 05:00 to 21:59, 1 in the other hours; no reading twice in a row.
       sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
           "select " + pista + ", 90 + seq % 7, 2, 140 + seq % 5, '', timestamp'" + day +
           " 05:00:00' + interval seq div 30 hour + interval (seq % 30) * 2 minute + interval " +
           pista + " second, 1 from seq_0_to_509");
       sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
           "select " + pista + ", 90 + seq % 7, 2, 140 + seq % 5, '', timestamp'" + day +
-          " 00:00:00' + interval (case seq div 2 when 5 then 22 when 6 then 23 else seq div 2 end) "
-          "hour + interval (seq % 2) * 20 minute + interval " + pista + " second, 1 from seq_0_to_13");
+          " 00:00:00' + interval (case seq when 5 then 22 when 6 then 23 else seq end) hour + "
+          "interval " + pista + " second, 1 from seq_0_to_6");
     }
   sql(std::string("delete from passagens where DATAHORA between '") + DAY + " 14:00:00' and '" +
       DAY + " 15:59:59' or DATAHORA between '" + DAY + " 01:00:00' and '" + DAY + " 03:59:59'");
