@@ -5,8 +5,8 @@
 #include "cycle/config.h"
 #include "status/book.h"
 #include "status/dates.h"
-#include "status/gap.h"
 #include "status/day_test_hook.h"
+#include "status/gap.h"
 #include "status/query.h"
 
 #include <algorithm>

@@ -58,10 +58,11 @@ void julgaSemanas(SaudeDia &s, int pistas, const Limites &lim) {
     for (int p = 1; p <= MAX_PISTAS; ++p) {
       const ResumoPista &l = r->pista[p - 1];
       std::string nada;
-      w.falha[k][p - 1] = d.presente && p <= pistas &&
-                          (falhaParada(*r, p, w.vezes[k], lim, &nada) ||
-                           falhaConstante(l, lim, &nada) || falhaImplausivel(l, lim, &nada) ||
-                           falhaInvalidas(l, lim, &nada) || falhaNoite(*r, p, w.vezes[k], lim, &nada));
+      w.falha[k][p - 1] =
+          d.presente && p <= pistas &&
+          (falhaParada(*r, p, w.vezes[k], lim, &nada) || falhaConstante(l, lim, &nada) ||
+           falhaImplausivel(l, lim, &nada) || falhaInvalidas(l, lim, &nada) ||
+           falhaNoite(*r, p, w.vezes[k], lim, &nada));
     }
   }
 }
@@ -91,7 +92,8 @@ VereditoLacuna lacunasDoEscopo(const long long hora[24], const int vezes[24],
   }
   Lacuna atual{-1, -1, 0};
   auto fecha = [&] {
-    if (atual.de >= 0 && atual.esperadas >= minimo && atual.esperadas > 0) v.lacunas.push_back(atual);
+    if (atual.de >= 0 && atual.esperadas >= minimo && atual.esperadas > 0)
+      v.lacunas.push_back(atual);
     atual = Lacuna{-1, -1, 0};
   };
   for (int h = 0; h < 24; ++h) {

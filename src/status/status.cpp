@@ -151,7 +151,7 @@ void ajuda() {
       "                        --zero-others N ou mais em cada hora (padrao %d)\n"
       "  lacuna                horas seguidas sem passagens em que a mediana do mesmo\n"
       "                        dia da semana nas 4 semanas anteriores soma --gap-min N\n"
-      "                        ou mais (padrao %d), com pelo menos --volume-weeks delas\n"
+      "                        ou mais (padrao %d), com pelo menos --volume-weeks N delas\n"
       "                        sem estado que as rejeite; tambem rejeita o dia da via e\n"
       "                        de cada sentido no --ano\n"
       "  valor constante       --constant-run N passagens seguidas com o mesmo TVEL e o\n"
@@ -186,7 +186,8 @@ void ajuda() {
       "                        faixas)\n"
       "\n"
       "Diretorios: %s (registros), %s (listas de imagens).\n",
-      d.paradaHoras, d.paradaOutras, d.lacunaMin, d.sequenciaConstante, textoLimiar(d.implausivelPct).c_str(),
+      d.paradaHoras, d.paradaOutras, d.lacunaMin, d.sequenciaConstante,
+      textoLimiar(d.implausivelPct).c_str(),
       d.velocidadeMax, d.comprimentoMax, textoLimiar(d.invalidasPct).c_str(), d.noiteMin,
       textoLimiar(d.volumePct).c_str(), d.volumeSemanas, textoLimiar(d.calibracaoPct).c_str(),
       d.comprimentoCarro, textoLimiar(d.calibracaoSozinhaPct).c_str(), d.calibracaoMin, d.futuroMin,

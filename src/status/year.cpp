@@ -252,8 +252,8 @@ std::string lista(const std::vector<int> &v) {
 } // namespace
 
 bool estadoRejeita(EstadoPista e) {
-  return e == EST_PARADA || e == EST_LACUNA || e == EST_CONSTANTE || e == EST_IMPLAUSIVEL || e == EST_INVALIDAS ||
-         e == EST_NOITE;
+  return e == EST_PARADA || e == EST_LACUNA || e == EST_CONSTANTE || e == EST_IMPLAUSIVEL ||
+         e == EST_INVALIDAS || e == EST_NOITE;
 }
 
 DiaDoAno diaDoAno(const SaudeDia &s) {

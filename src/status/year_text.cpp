@@ -141,7 +141,8 @@ struct Csv {
   // mes 1-12 or 0, semana 0-6 or -1; dias -1: empty.
   void operator()(const std::string &indicador, int mes, int semana, int dias,
                   const std::string &valor) {
-    s += identidade + (e ? e->nome : "") + "," + indicador + "," + (mes ? std::to_string(mes) : "") + "," +
+    s += identidade + (e ? e->nome : "") + "," + indicador + "," +
+         (mes ? std::to_string(mes) : "") + "," +
          (semana >= 0 ? SIGLA_SEMANA[semana] : "") + "," + (dias >= 0 ? std::to_string(dias) : "") +
          "," + valor + "\n";
   }
