@@ -116,7 +116,7 @@ awk '/^Todas as pistas/ { on = 1 } on && /^$/ { exit } on' "$W/ano.txt" >"$W/via
   echo "..."
   sed -n '1,/^mar /p' "$W/via.txt"
   echo "..."
-  grep -E '^  (VMDA|Media dos dias validos +:|Dias (validos|rejeitados))' "$W/via.txt"
+  grep -E '^  (VMDA|Media dos dias validos +:|K30|Horas ordenadas|Dias (validos|rejeitados))' "$W/via.txt"
   echo "  ..."
   grep '^  Rejeitado' "$W/via.txt" | tail -1
 } >"$W/out/ano.txt"
