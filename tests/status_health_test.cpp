@@ -837,6 +837,13 @@ TEST_F(HealthTest, AStationOutageIsAGapForEveryLaneAndEveryScope) {
     EXPECT_NE(r.out.find("AVISO: pista " + std::to_string(p) + falha + "\n"), std::string::npos)
         << p << "\n" << r.out;
   EXPECT_EQ(r.out.find("01:00-"), std::string::npos) << "a quiet night is no gap\n" << r.out;
+  // A user who cannot write the book, with a key of its own: the weeks come
+  // from the server's count by clock hour, and give the same verdict.
+  ::Run n = runStatusTool(NOW, {"--no-service-check", "--livro", BOOK, "--max-length", "2500"}, {},
+                          "nobody");
+  for (int p = 1; p <= 4; ++p)
+    EXPECT_NE(n.out.find("AVISO: pista " + std::to_string(p) + falha + "\n"), std::string::npos)
+        << p << "\n" << n.out;
   // The check, from the book the report filled.
   ::Run k = runApart(NOW, {"--check", "--livro", BOOK});
   EXPECT_EQ(k.status, 1) << k.out;
