@@ -49,7 +49,7 @@ struct Fatos {
   std::string maisAntiga, maisRecente;
   long long intervalosVencidos;
   std::string antigaVencida; // oldest unconsolidated passage of an ended interval
-  long long atrasoS;         // clock minus that passage, s; 0 without one
+  long long atrasoS;         // clock minus the end of that passage's interval, s; 0 without one
   long long invalidas;       // passages the start-up purge would remove
 
   // Records.

@@ -56,10 +56,8 @@ int barraDeVelocidade(float velocidade) {
 
 std::string textoEstado(const SaudeDia &s, int pista) {
   const EstadoPista e = s.estado[pista - 1];
-  // A gap's hours are read against its day.
-  const std::string em = e == EST_LACUNA ? " em " + s.resumo.dia : "";
   return e == EST_OK ? std::string(NOME_ESTADO[e])
-                     : std::string(NOME_ESTADO[e]) + em + ": " + s.figuras[pista - 1];
+                     : std::string(NOME_ESTADO[e]) + ": " + s.figuras[pista - 1];
 }
 
 std::string textoFalha(const SaudeDia &s, int pista) {

@@ -8,9 +8,10 @@
 // A range alerts where the plugin guidelines say (a plain number: above it, or
 // below it for a figure that warns when it falls).
 struct Limites {
-  Limiar atrasoAviso;                       // minutes of lag for a warning...
-  bool atrasoAvisoDado = false;             // ...unless given: above 2 periods + 1
-  Limiar atrasoCritico = limiarAte(60);     // minutes of lag for a critical state
+  Limiar atrasoAviso;                       // minutes late for a warning...
+  bool atrasoAvisoDado = false;             // ...unless given: above 1 period + 1
+  Limiar atrasoCritico;                     // minutes late for a critical state...
+  bool atrasoCriticoDado = false;           // ...unless given: above max(60, 2 periods + 1)
   Limiar registroAviso = limiarAte(60);     // minutes a record may wait for its sender
   Limiar listaAviso = limiarAte(60);        // minutes a picture list may wait for its sender
   int silencioMin = 120;                    // minutes without a passage that make a lane silent...

@@ -29,7 +29,8 @@ std::string comIdade(const Fatos &f, const std::string &t) {
 void problemasDa(const std::vector<Problema> &v, Secao s) {
   for (const Problema &p : v)
     if (p.secao == s)
-      std::printf("%s: %s\n", p.gravidade == CRITICO ? "CRITICO" : "AVISO", p.texto.c_str());
+      std::printf("%s: %s\n", p.gravidade == CRITICO ? "CRITICO" : p.gravidade == AVISO ? "AVISO" : "NOTA",
+                  p.texto.c_str());
 }
 
 std::string bytes(double b) {
@@ -162,6 +163,8 @@ void imprimeRelatorio(const Fatos &f, const Configuracao &c, const Limites &lim)
   linha("Intervalos encerrados", f.intervalosVencidos < 0 ? "- (periodo nao suportado)"
                                                           : n(f.intervalosVencidos));
   linha("Atraso da consolidacao", duracao(f.atrasoS) + " (" + n(f.atrasoS) + " s)");
+  linha("Atraso: aviso / critico", limite(limiarAtrasoAviso(lim, c.T)) + " / " +
+                                       limite(limiarAtrasoCritico(lim, c.T)));
   if (f.intervalosVencidos >= 0)
     // Backlog mode takes one interval per pass, and a pass sleeps 5 s.
     linha("Tempo para esvaziar", "~" + duracao(f.intervalosVencidos * 5) + " (" +
@@ -215,7 +218,8 @@ void imprimeRelatorio(const Fatos &f, const Configuracao &c, const Limites &lim)
   secaoSaude(f, c.pistas, v, S_RELOGIO);
   secaoSaude(f, c.pistas, v, S_BANCO);
 
-  int criticos = 0, avisos = 0;
-  for (const Problema &p : v) (p.gravidade == CRITICO ? criticos : avisos)++;
-  std::printf("\nResumo: %d problemas criticos, %d avisos\n", criticos, avisos);
+  int conta[3] = {0, 0, 0};
+  for (const Problema &p : v) ++conta[p.gravidade];
+  std::printf("\nResumo: %d problemas criticos, %d avisos%s\n", conta[CRITICO], conta[AVISO],
+              conta[NOTA] ? texto(", %d notas", conta[NOTA]).c_str() : "");
 }
