@@ -967,7 +967,7 @@ std::string semHost(std::string s) {
 
 // The day health lines of lanes 1 to n, each in state estado[lane - 1].
 std::string saude(const std::vector<std::string> &estado) {
-  static const char *const NOMES[] = {"ok", "parada", "valor constante", "fora da faixa",
+  static const char *const NOMES[] = {"ok", "parada", "lacuna", "valor constante", "fora da faixa",
                                       "leituras invalidas", "noite maior que dia",
                                       "volume anormal", "calibracao"};
   std::string s;
