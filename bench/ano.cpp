@@ -170,20 +170,13 @@ int ano(const std::string &root) {
   const double perDay = dataDays > 0 ? (first.wall - full.wall) / dataDays : 0;
   const double perRow = first.rows > 0 ? (first.wall - full.wall) / first.rows : 0;
   const double yearS = YEAR_DAYS_READ * perDay + full.wall;
-  const Shown shownAs = shown(dir);
   std::printf("\n## Status tool: the station's year\n\n");
-  std::printf("`bench/run.sh ano`: %s, `--livro DIR --ano %s`, on the history's board (8 lanes, "
-              "period %d min, %s passages a day, every interval published and sent) at %s of "
-              "history: %s passages in `passagens`, seen at %s UTC (faketime). %s, the calendar "
-              "year the history covers most, has data on %ld days (%s to %s, %s passages); its "
-              "other days and the 4 weeks before it that the volume rule compares have none. "
-              "Load: %s. Data under %s.\n\n",
-              shownAs.tool.c_str(), year.c_str(), PERIOD, thousands(PER_DAY).c_str(), age.name,
+  std::printf("%s%s passages in `passagens`, seen at %s UTC (faketime). %s, the calendar year the "
+              "history covers most, has data on %ld days (%s to %s, %s passages); its other days "
+              "and the 4 weeks before it that the volume rule compares have none. %s",
+              boardLabel("ano", "--livro DIR --ano " + year, age).c_str(),
               thousands(passages).c_str(), HISTORY_CLOCK, year.c_str(), dataDays, firstDay.c_str(),
-              lastDay.c_str(), thousands(yearRows).c_str(),
-              loadS > 0 ? (std::to_string(static_cast<long>(loadS)) + " s").c_str()
-                        : "kept from an earlier run",
-              shownAs.dir.c_str());
+              lastDay.c_str(), thousands(yearRows).c_str(), dataLabel(loadS, dir).c_str());
   std::printf("The server restarted before the runs, with the board's settings "
               "(`innodb_flush_method` %s: the pages it lacks come from the disk, not from this "
               "system's page cache). The first run %d times, the book emptied before each "

@@ -131,12 +131,11 @@ ToolRun runTool(std::vector<std::string> run, const std::vector<std::string> &ar
 
 std::string daysOf(long rows); // in days of the board's traffic
 
-// How a section names the tool and the data's place: paths as the reader
-// finds them, from the source tree where run.sh runs.
-struct Shown {
-  std::string tool, dir;
-};
-Shown shown(const std::string &dir);
+// A section's label: how the mode ran the tool on the history's board, at
+// the age given; then the data's load and place, paths as the reader finds
+// them from the source tree where run.sh runs.
+std::string boardLabel(const char *mode, const std::string &options, const Age &age);
+std::string dataLabel(double loadS, const std::string &dir);
 
 // ---- the modes ----
 

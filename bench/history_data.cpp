@@ -180,12 +180,22 @@ std::string daysOf(long rows) {
   return b;
 }
 
-Shown shown(const std::string &dir) {
+std::string boardLabel(const char *mode, const std::string &options, const Age &age) {
+  const char *other = std::getenv("VKR_BENCH_STATUS");
+  const std::string tool = other && *other ? "`" + statusProgram() + "`" : "the status tool built here";
+  return "`bench/run.sh " + std::string(mode) + "`: " + tool + ", `" + options +
+         "`, on the history's board (8 lanes, period " + std::to_string(PERIOD) + " min, " +
+         thousands(PER_DAY) + " passages a day, every interval published and sent) at " +
+         age.name + " of history: ";
+}
+
+std::string dataLabel(double loadS, const std::string &dir) {
   char cwd[4096];
   const std::string here = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
-  const char *other = std::getenv("VKR_BENCH_STATUS");
-  return {other && *other ? "`" + statusProgram() + "`" : "the status tool built here",
-          dir.compare(0, here.size(), here) == 0 ? dir.substr(here.size()) : dir};
+  return "Load: " +
+         (loadS > 0 ? std::to_string(static_cast<long>(loadS)) + " s" : "kept from an earlier run") +
+         ". Data under " + (dir.compare(0, here.size(), here) == 0 ? dir.substr(here.size()) : dir) +
+         ".\n\n";
 }
 
 } // namespace bench

@@ -151,18 +151,12 @@ int livro(const std::string &root) {
   q("set global slow_query_log=0");
   server("stop", dir);
 
-  const Shown shownAs = shown(dir);
   std::printf("\n## Status tool and the day book\n\n");
-  std::printf("`bench/run.sh livro`: %s, `--livro DIR --check`, on the history's board (8 lanes, "
-              "period %d min, %s passages a day, every interval published and sent) at %s of "
-              "history: %s passages in `passagens`, %s of them waiting, seen at %s UTC "
-              "(faketime); the extra indexes of `amostras` and `FTPfiles` present. Load: %s. "
-              "Data under %s.\n\n",
-              shownAs.tool.c_str(), PERIOD, thousands(PER_DAY).c_str(), BOOK_AGE.name,
+  std::printf("%s%s passages in `passagens`, %s of them waiting, seen at %s UTC (faketime); the "
+              "extra indexes of `amostras` and `FTPfiles` present. %s",
+              boardLabel("livro", "--livro DIR --check", BOOK_AGE).c_str(),
               thousands(passages).c_str(), thousands(waiting).c_str(), HISTORY_CLOCK,
-              loadS > 0 ? (std::to_string(static_cast<long>(loadS)) + " s").c_str()
-                        : "kept from an earlier run",
-              shownAs.dir.c_str());
+              dataLabel(loadS, dir).c_str());
   std::printf("The check needs 11 ended days: the judged day (%s), the same weekday of the 4 "
               "weeks before and the 7 final days of the disk projection. Each row is one run, "
               "in this order, on one book that starts empty: a run that fills the book cannot "
