@@ -181,8 +181,8 @@ std::string daysOf(long rows) {
 }
 
 std::string boardLabel(const char *mode, const std::string &options, const Age &age) {
-  const char *other = std::getenv("VKR_BENCH_STATUS");
-  const std::string tool = other && *other ? "`" + statusProgram() + "`" : "the status tool built here";
+  const std::string tool = statusProgram() == VKR_STATUS_PROGRAM ? "the status tool built here"
+                                                                  : "`" + statusProgram() + "`";
   return "`bench/run.sh " + std::string(mode) + "`: " + tool + ", `" + options +
          "`, on the history's board (8 lanes, period " + std::to_string(PERIOD) + " min, " +
          thousands(PER_DAY) + " passages a day, every interval published and sent) at " +
