@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages cmake g++ pkg-config libmariadb-dev systemd man-db
+ensure_packages cmake g++ pkg-config libmariadb-dev systemd man-db python3
 
 B=${VKR_INSTALL_BUILD:-build-install}
 cmake -S . -B "$B" -DVKR_TESTS=OFF ${VKR_CMAKE_ARGS:-} >/dev/null
@@ -30,10 +30,18 @@ DESTDIR=$stage cmake --install "$B" --prefix /usr/local >/dev/null
 for f in bin/viduzevazVKR bin/viduzevazVKR-status share/viduzevazvkr/vkr_schema.sql \
   share/viduzevazvkr/example_config.sql share/viduzevazvkr/prometheus/viduzevazvkr.rules.yml \
   share/doc/viduzevazvkr/copyright share/doc/viduzevazvkr/changelog.gz share/doc/viduzevazvkr/operations.md.gz \
+  share/doc/viduzevazvkr/status.md.gz share/doc/viduzevazvkr/behaviour.md.gz share/doc/viduzevazvkr/monitoring.md.gz \
   share/man/man1/viduzevazVKR.1.gz share/man/man1/viduzevazVKR-status.1.gz \
   lib/systemd/system/viduzevazVKR.service lib/systemd/system/viduzevazVKR-status.service \
   lib/systemd/system/viduzevazVKR-status.timer lib/tmpfiles.d/viduzevazVKR.conf; do
   [ -f "$stage/usr/local/$f" ] || fail "missing /usr/local/$f"
+done
+# The field guide's links lead to the pages installed beside it, and each file
+# of the package that a manual page names is installed.
+out=$(python3 scripts/docs.py installed "$stage/usr/local/share/doc/viduzevazvkr") || fail "$out"
+for f in $(zcat "$stage"/usr/local/share/man/man*/*.gz | sed 's/\\-/-/g' \
+  | grep -o '/usr/local/share/[A-Za-z0-9/._-]*[A-Za-z0-9]' | sort -u); do
+  [ -e "$stage$f" ] || fail "a manual page names $f, which is not installed"
 done
 unit=$stage/usr/local/lib/systemd/system/viduzevazVKR.service
 grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR' "$unit" || fail "ExecStart does not follow the prefix"
@@ -43,7 +51,7 @@ grep -q '^LoadCredential=\|^SetCredential=' "$unit" && fail "unit credentials do
 grep -qx 'After=time-sync.target' "$unit" || fail "the unit does not start after time-sync.target"
 grep -q '^Wants=.*time-sync\|^Requires=.*time-sync' "$unit" && fail "the unit pulls time-sync.target in"
 sunit=$stage/usr/local/lib/systemd/system/viduzevazVKR-status.service
-grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR-status --if-dir-exists --prometheus /var/lib/prometheus/node-exporter/viduzevazvkr.prom' "$sunit" \
+grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR-status --if-dir-exists --prometheus /var/lib/prometheus/node-exporter/viduzevazvkr.prom $VKR_STATUS_OPTIONS' "$sunit" \
   || fail "the metrics service's ExecStart does not follow the prefix"
 
 # Into a scratch prefix, where ExecStart exists, for systemd's own checks.

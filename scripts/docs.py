@@ -13,8 +13,12 @@ manual pages in dist/). Python's standard library only; no network.
                                     block after "<!-- example: NAME -->"; --check
                                     fails when one differs
   docs.py metrics PROM MAN          every metric in the exposition PROM is named in MAN
+  docs.py installed DIR             on the doc directory as installed (DIR), every
+                                    link of the field guide operations.md[.gz] and
+                                    its #anchor resolve there: X.md as X.md or X.md.gz
 """
 import difflib
+import gzip
 import os
 import re
 import subprocess
@@ -63,6 +67,22 @@ def prose_lines(text):
             yield n, re.sub(r"`+[^`]*`+", "", line)
 
 
+def prose_links(text):
+    """(line number, target) of every link outside fenced code blocks, a link
+    whose text runs over a line break included."""
+    lines = [""] * len(text.split("\n"))
+    for n, line in prose_lines(text):
+        lines[n - 1] = line
+    prose = "\n".join(lines)
+    found = [(m.start(), m.group(1)) for m in LINK.finditer(prose)]
+    found += [(m.start(), m.group(1)) for m in HREF.finditer(prose)]
+    for n, line in enumerate(lines, 1):
+        m = REFDEF.match(line)
+        if m:
+            found.append((len("\n".join(lines[:n - 1])), m.group(1)))
+    return sorted((prose.count("\n", 0, at) + 1, t) for at, t in found)
+
+
 def slug_base(heading):
     """GitHub's anchor for a heading's text: its rendered text in lower case,
     without punctuation but hyphens and underscores, spaces made hyphens."""
@@ -74,11 +94,11 @@ def slug_base(heading):
     return text.replace(" ", "-")
 
 
-def anchors(path):
+def anchors(path, text=None):
     seen = {}
     out = set()
     fenced = False
-    for line in read(path).split("\n"):
+    for line in (read(path) if text is None else text).split("\n"):
         if FENCE.match(line):
             fenced = not fenced
             continue
@@ -102,31 +122,26 @@ def cmd_links(args):
     cache = {}
     files = markdown_files()
     for md in files:
-        for n, line in prose_lines(read(md)):
-            targets = LINK.findall(line) + HREF.findall(line)
-            m = REFDEF.match(line)
-            if m:
-                targets.append(m.group(1))
-            for t in targets:
-                if re.match(r"^[a-z][a-z0-9+.-]*:", t, re.I):
-                    continue  # a URL: no network here
-                path, _, anchor = t.partition("#")
-                target = os.path.normpath(os.path.join(os.path.dirname(md), path)) if path else md
-                where = "%s:%d: %s" % (rel(md), n, t)
-                if not os.path.exists(target):
-                    problems.append(where + ": no such file")
+        for n, t in prose_links(read(md)):
+            if re.match(r"^[a-z][a-z0-9+.-]*:", t, re.I):
+                continue  # a URL: no network here
+            path, _, anchor = t.partition("#")
+            target = os.path.normpath(os.path.join(os.path.dirname(md), path)) if path else md
+            where = "%s:%d: %s" % (rel(md), n, t)
+            if not os.path.exists(target):
+                problems.append(where + ": no such file")
+                continue
+            if not os.path.realpath(target).startswith(ROOT + os.sep):
+                problems.append(where + ": outside the repository")
+                continue
+            if anchor:
+                if not target.endswith(".md"):
+                    problems.append(where + ": an anchor into a file that is not Markdown")
                     continue
-                if not os.path.realpath(target).startswith(ROOT + os.sep):
-                    problems.append(where + ": outside the repository")
-                    continue
-                if anchor:
-                    if not target.endswith(".md"):
-                        problems.append(where + ": an anchor into a file that is not Markdown")
-                        continue
-                    if target not in cache:
-                        cache[target] = anchors(target)
-                    if anchor not in cache[target]:
-                        problems.append(where + ": no heading with the anchor #" + anchor)
+                if target not in cache:
+                    cache[target] = anchors(target)
+                if anchor not in cache[target]:
+                    problems.append(where + ": no heading with the anchor #" + anchor)
     for p in problems:
         print(p)
     print("%d Markdown files, %d broken links" % (len(files), len(problems)))
@@ -207,16 +222,27 @@ def states_roff():
     return out
 
 
+RUNBOOK = "/usr/share/doc/viduzevazvkr/operations.md#"
+
+
 def alerts_md():
+    """The alert table; every rule must carry a severity and a runbook_url
+    into the installed field guide, whose section the table links to, so
+    that the links check finds a runbook that names no section."""
     rules = read(os.path.join(ROOT, "dist/prometheus/viduzevazvkr.rules.yml"))
     rows = []
     for block in re.split(r"\n\s*- alert:\s*", rules)[1:]:
         name = block.split("\n", 1)[0].strip()
         expr = re.search(r"\n\s*expr:\s*(.+)", block).group(1).strip()
         dur = re.search(r"\n\s*for:\s*(\S+)", block).group(1)
-        sev = re.search(r"\n\s*severity:\s*(\S+)", block).group(1)
-        rows.append("| `%s` | %s | `%s` | %s |" % (name, sev, expr.replace("|", "\\|"), dur))
-    return ["| alert | severity | fires when | for |", "|---|---|---|---|"] + rows
+        sev = re.search(r"\n\s*severity:\s*(\S+)", block)
+        runbook = re.search(r'\n\s*runbook_url:\s*"([^"]*)"', block)
+        if not sev or not runbook or not runbook.group(1).startswith(RUNBOOK):
+            raise SystemExit("%s: a rule needs a severity label and a runbook_url annotation %s..." % (name, RUNBOOK))
+        anchor = runbook.group(1)[len(RUNBOOK):]
+        rows.append("| `%s` | %s | `%s` | %s | [%s](operations.md#%s) |"
+                    % (name, sev.group(1), expr.replace("|", "\\|"), dur, anchor, anchor))
+    return ["| alert | severity | fires when | for | runbook |", "|---|---|---|---|---|"] + rows
 
 
 # (file, marker name, generator, comment syntax)
@@ -320,8 +346,54 @@ def cmd_metrics(args):
     return 1 if missing else 0
 
 
+# ---- the field guide as installed on a board ----
+
+def installed_text(path):
+    """A Markdown file of the installed doc directory, as it is or gzipped
+    (Debian compresses what it installs); None when neither is there."""
+    for p in (path, path + ".gz"):
+        if os.path.isfile(p):
+            if p.endswith(".gz"):
+                with gzip.open(p, "rt", encoding="utf-8") as f:
+                    return f.read()
+            return read(p)
+    return None
+
+
+def cmd_installed(args):
+    """A technician on the board follows the guide's links with the files the
+    package installed: each must be there, and never outside its directory."""
+    docdir = os.path.realpath(args[0])
+    guide = installed_text(os.path.join(docdir, "operations.md"))
+    if guide is None:
+        print("%s: no operations.md or operations.md.gz" % docdir)
+        return 1
+    problems = []
+    cache = {}
+    for n, t in prose_links(guide):
+        if re.match(r"^[a-z][a-z0-9+.-]*:", t, re.I):
+            continue  # a URL
+        path, _, anchor = t.partition("#")
+        target = os.path.normpath(os.path.join(docdir, path)) if path else os.path.join(docdir, "operations.md")
+        where = "operations.md:%d: %s" % (n, t)
+        if not target.startswith(docdir + os.sep):
+            problems.append(where + ": outside the installed doc directory")
+            continue
+        if target not in cache:
+            text = installed_text(target)
+            cache[target] = None if text is None else (anchors(target, text) if target.endswith(".md") else set())
+        if cache[target] is None:
+            problems.append(where + ": not installed")
+        elif anchor and anchor not in cache[target]:
+            problems.append(where + ": no heading with the anchor #" + anchor)
+    for p in problems:
+        print(p)
+    print("%s: the field guide's links, %d broken" % (docdir, len(problems)))
+    return 1 if problems else 0
+
+
 COMMANDS = {"links": cmd_links, "options": cmd_options, "tables": cmd_tables,
-            "examples": cmd_examples, "metrics": cmd_metrics}
+            "examples": cmd_examples, "metrics": cmd_metrics, "installed": cmd_installed}
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -27,6 +30,45 @@ TEST_F(FormatTest, WorkedExample) {
   std::string r = record();
   EXPECT_EQ(r, WORKED_EXAMPLE);
   EXPECT_EQ(r.size(), 280u);
+}
+
+// The field table that the writer formats with and the audit names fields by,
+// read against the worked example's own text: each field in its place, after
+// its separator, at least as wide as its format, and the record closed after the last
+// lane; each name once.
+TEST_F(FormatTest, FieldTableDescribesTheWorkedExample) {
+  const std::string r = WORKED_EXAMPLE;
+  size_t pos = 0;
+  std::set<std::string> nomes;
+  auto campo = [&](const CampoRegistro &c, const std::string &onde) {
+    SCOPED_TRACE(onde + c.nome);
+    // The format: literal text, then %0Nu.
+    const std::string f = c.formato;
+    const size_t pct = f.find('%');
+    ASSERT_NE(pct, std::string::npos);
+    const std::string literal = f.substr(0, pct);
+    const size_t largura = static_cast<size_t>(std::atoi(f.c_str() + pct + 2));
+    ASSERT_EQ(f.substr(pct + 3), "u");
+    ASSERT_EQ(r.compare(pos, literal.size(), literal), 0) << "at " << pos;
+    pos += literal.size();
+    size_t digitos = 0;
+    while (pos + digitos < r.size() && std::isdigit(static_cast<unsigned char>(r[pos + digitos])))
+      ++digitos;
+    ASSERT_GE(digitos, largura) << "at " << pos;
+    pos += digitos;
+  };
+  for (const CampoRegistro &c : CABECALHO_REGISTRO) {
+    campo(c, "cabecalho ");
+    EXPECT_TRUE(nomes.insert(std::string("cabecalho ") + c.nome).second) << c.nome;
+  }
+  for (int pista = 0; pista < 2; ++pista)
+    for (const CampoRegistro &c : PISTA_REGISTRO) {
+      campo(c, "pista ");
+      if (pista == 0) {
+        EXPECT_TRUE(nomes.insert(c.nome).second) << c.nome;
+      }
+    }
+  EXPECT_EQ(r.substr(pos), FIM_REGISTRO);
 }
 
 TEST_F(FormatTest, HeaderVariants) {

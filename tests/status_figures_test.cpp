@@ -4,8 +4,10 @@
 #include "status/book.h"
 #include "status/dates.h"
 #include "status/health.h"
+#include "status/problems.h"
 #include "status/traffic.h"
 
+#include "clock/clock.h"
 #include "zone.h"
 
 #include <gtest/gtest.h>
@@ -417,4 +419,39 @@ TEST(DayBook, DamagedTextIsRefused) {
   EXPECT_FALSE(analisaLivro(bom, "2025-03-12", CHAVE, 2, 15, &r));
   EXPECT_FALSE(analisaLivro(bom, "2025-03-13", "pistas 2", 2, 15, &r));
   EXPECT_TRUE(analisaLivro(bom, "2025-03-13", CHAVE, 2, 15, &r));
+}
+
+// The lag's default thresholds over every period the program supports: the
+// warning one missed interval late, the critical never before it, so the
+// warning always fires first; a threshold given keeps its value.
+TEST(Figures, LagThresholdsOverEveryPeriod) {
+  const struct {
+    int T;
+    long long aviso, critico; // minutes: late by more alerts
+  } cases[] = {{5, 6, 60},   {6, 7, 60},   {10, 11, 60}, {12, 13, 60},
+               {15, 16, 60}, {20, 21, 60}, {30, 31, 61}, {60, 61, 121}};
+  int periodos = 0;
+  for (int T = 1; T <= 60; ++T) periodos += periodoSuportado(T);
+  EXPECT_EQ(periodos, static_cast<int>(sizeof cases / sizeof cases[0]));
+  const Limites padrao;
+  for (const auto &c : cases) {
+    EXPECT_TRUE(periodoSuportado(c.T)) << c.T;
+    const Limiar aviso = escalaLimiar(limiarAtrasoAviso(padrao, c.T), 60);
+    const Limiar critico = escalaLimiar(limiarAtrasoCritico(padrao, c.T), 60);
+    EXPECT_FALSE(alerta(aviso, 60.0 * c.aviso)) << c.T;
+    EXPECT_TRUE(alerta(aviso, 60.0 * c.aviso + 1)) << c.T;
+    EXPECT_FALSE(alerta(critico, 60.0 * c.critico)) << c.T;
+    EXPECT_TRUE(alerta(critico, 60.0 * c.critico + 1)) << c.T;
+    EXPECT_LT(c.aviso, c.critico) << c.T;
+    // A healthy program publishes some 30 s after the end: no alert.
+    EXPECT_FALSE(alerta(aviso, 30)) << c.T;
+  }
+  Limites dado;
+  ASSERT_TRUE(leLimiar("90", false, &dado.atrasoCritico));
+  dado.atrasoCriticoDado = true;
+  ASSERT_TRUE(leLimiar("@20:40", false, &dado.atrasoAviso));
+  dado.atrasoAvisoDado = true;
+  EXPECT_EQ(textoLimiar(limiarAtrasoCritico(dado, 5)), "90");
+  EXPECT_EQ(textoLimiar(limiarAtrasoCritico(dado, 60)), "90");
+  EXPECT_EQ(textoLimiar(limiarAtrasoAviso(dado, 60)), "@20:40");
 }

@@ -196,22 +196,105 @@ TEST_F(HealthTest, EachStateIsReportedForTheOneLaneBuiltToFailIt) {
     for (int p = 1; p <= LANES; ++p)
       EXPECT_NE(r.out.find(laneLine(p, p == c.pista ? c.estado : "ok")), std::string::npos)
           << c.name << ": lane " << p << "\n" << r.out;
-    EXPECT_EQ(countOf(r.out, "AVISO: pista "), c.pista ? 1 : 0) << c.name << "\n" << r.out;
+    // Named with the judged day; an abnormal volume is real traffic: a note, and the check stays OK.
+    const std::string nome = c.estado.substr(0, c.estado.find(':'));
+    const std::string falha = "pista " + std::to_string(c.pista) + " " + nome + " em " + DAY +
+                              c.estado.substr(nome.size());
+    const bool nota = nome == "volume anormal";
+    EXPECT_EQ(countOf(r.out, "AVISO: pista "), c.pista && !nota ? 1 : 0) << c.name << "\n" << r.out;
+    EXPECT_EQ(countOf(r.out, "NOTA: pista "), nota ? 1 : 0) << c.name << "\n" << r.out;
     if (c.pista) {
-      const std::string aviso = "AVISO: pista " + std::to_string(c.pista) + " " + c.estado + "\n";
-      EXPECT_NE(r.out.find(aviso), std::string::npos) << c.name << "\n" << r.out;
+      const std::string linha = (nota ? "NOTA: " : "AVISO: ") + falha + "\n";
+      EXPECT_NE(r.out.find(linha), std::string::npos) << c.name << "\n" << r.out;
     }
 
+    // The plain check, and the day health and the rest as two services.
     ::Run k = runApart(NOW, {"--check"});
-    if (c.pista) {
+    ::Run so = runApart(NOW, {"--check", "--only-day-health"});
+    ::Run sem = runApart(NOW, {"--check", "--no-day-health"});
+    if (c.pista && !nota) {
       EXPECT_EQ(k.status, 1) << c.name << "\n" << k.out;
-      const std::string summary = "VKR WARNING - pista " + std::to_string(c.pista) + " " +
-                                  c.estado.substr(0, c.estado.find(':')) + ": ";
-      EXPECT_EQ(k.out.rfind(summary, 0), 0u) << c.name << "\n" << k.out;
+      EXPECT_EQ(k.out.rfind("VKR WARNING - " + falha + " | ", 0), 0u) << c.name << "\n" << k.out;
+      EXPECT_EQ(so.status, 1) << c.name << "\n" << so.out;
+      EXPECT_EQ(so.out.rfind("VKR WARNING - " + falha + " | 'pista1_invalidas'=", 0), 0u)
+          << c.name << "\n" << so.out;
     } else {
+      const std::string notas = nota ? "; nota: " + falha : "";
       EXPECT_EQ(k.status, 0) << c.name << "\n" << k.out;
-      EXPECT_EQ(k.out.rfind("VKR OK - ", 0), 0u) << c.name << "\n" << k.out;
+      EXPECT_EQ(k.out.rfind("VKR OK - consolidacao em dia: 0 passagens pendentes, 0 registros e 0 "
+                            "listas por enviar" + notas + " | ",
+                            0),
+                0u)
+          << c.name << "\n" << k.out;
+      EXPECT_EQ(so.status, 0) << c.name << "\n" << so.out;
+      EXPECT_EQ(so.out.rfind("VKR OK - saude dos detectores em " + std::string(DAY) +
+                                 ": nenhuma falha nas 3 pistas" + notas + " | 'pista1_invalidas'=",
+                             0),
+                0u)
+          << c.name << "\n" << so.out;
     }
+    EXPECT_EQ(sem.status, 0) << c.name << "\n" << sem.out;
+    EXPECT_EQ(sem.out.rfind("VKR OK - consolidacao em dia: 0 passagens pendentes, 0 registros e 0 "
+                            "listas por enviar | 'atraso'=",
+                            0),
+              0u)
+        << c.name << "\n" << sem.out;
+    EXPECT_EQ(sem.out.find("_invalidas'="), std::string::npos) << c.name << "\n" << sem.out;
+
+    // The metrics count a note as no warning, and keep its lane's state.
+    ::Run m = runApart(NOW, {"--prometheus"});
+    EXPECT_NE(m.out.find(std::string("\nvkr_problems{severity=\"warning\"} ") +
+                         (c.pista && !nota ? "1" : "0") + "\n"),
+              std::string::npos)
+        << c.name << "\n" << m.out;
+    if (c.pista)
+      EXPECT_NE(m.out.find("\nvkr_lane_health{lane=\"" + std::to_string(c.pista) + "\",state=\"" +
+                           nome + "\"} 1\n"),
+                std::string::npos)
+          << c.name << "\n" << m.out;
+  }
+}
+
+// A new warning of today changes the state of its own service while the
+// judged day's warning holds the other.
+TEST_F(HealthTest, TheDayHealthAndTheRestAreTwoServices) {
+  Dia d;
+  d.tira(2, 9, 13);
+  d.grava();
+  addPassagem(1, 100, 2, 150, "", "2025-03-14 09:48:00"); // its interval ended 20 min ago
+  const std::string parada =
+      "pista 2 parada em 2025-03-13: 0 passagens das 09:00 as 13:00 enquanto as outras contaram 80";
+  const std::string atraso = "atraso da consolidacao de 20 min (limite 16 min)";
+  const struct {
+    std::vector<std::string> args;
+    std::string linha;
+  } cases[] = {
+      {{"--check"}, "VKR WARNING - " + atraso + "; " + parada + " | 'atraso'=1200s;960;3600;0 "},
+      {{"--check", "--only-day-health"},
+       "VKR WARNING - " + parada + " | 'pista1_invalidas'=0.0%;5;;0;100 'pista2_invalidas'=0.0%;5;;0;100 "
+       "'pista3_invalidas'=0.0%;5;;0;100 'livro_dias_faltando'="},
+      {{"--no-day-health", "--check"}, "VKR WARNING - " + atraso + " | 'atraso'=1200s;960;3600;0 "},
+  };
+  for (const auto &c : cases) {
+    ::Run r = runApart(NOW, c.args);
+    EXPECT_EQ(r.status, 1) << c.args.back() << "\n" << r.out;
+    EXPECT_EQ(r.out.rfind(c.linha, 0), 0u) << c.args.back() << "\n" << r.out;
+  }
+  // Only the check has them, and only one of them.
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char *saida;
+  } bad[] = {
+      {{"--only-day-health"}, 3, "viduzevazVKR-status: --only-day-health e --no-day-health so com --check"},
+      {{"--prometheus", "--no-day-health"}, 2, "viduzevazVKR-status: --only-day-health e --no-day-health so com --check"},
+      {{"--check", "--only-day-health", "--no-day-health"}, 3,
+       "VKR UNKNOWN - use --only-day-health ou --no-day-health, nao os dois"},
+  };
+  for (const auto &b : bad) {
+    ::Run r = runApart(NOW, b.args);
+    EXPECT_EQ(r.status, b.status) << b.saida;
+    EXPECT_EQ((r.out + r.err).rfind(b.saida, 0), 0u) << r.out << r.err;
   }
 }
 
@@ -222,7 +305,7 @@ TEST_F(HealthTest, AnotherDayByOption) {
   // A week later, the same day asked for by name; the day before has no traffic.
   ::Run r = runApart("2025-03-20 10:20:00", {"--check", "--dia", DAY});
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_EQ(r.out.rfind("VKR WARNING - pista 2 parada: 0 passagens das 09:00 as 13:00", 0), 0u)
+  EXPECT_EQ(r.out.rfind("VKR WARNING - pista 2 parada em 2025-03-13: 0 passagens das 09:00 as 13:00", 0), 0u)
       << r.out;
   ::Run other = runApart("2025-03-20 10:20:00", {"--dia", "2025-03-19"});
   EXPECT_NE(other.out.find("Saude dos detectores em 2025-03-19\n"), std::string::npos) << other.out;
@@ -364,10 +447,10 @@ namespace {
 // "pista N estado" of every lane the check's summary names, in order; "" when OK.
 std::string estados(const std::string &check) {
   std::string s;
-  const std::regex re("pista ([0-9]) ([a-z ]+?):");
+  const std::regex re("pista ([0-9]) ([a-z ]+?) em [0-9-]+:");
   const std::string resumo = check.substr(0, check.find(" | "));
   for (std::sregex_iterator i(resumo.begin(), resumo.end(), re), e; i != e; ++i)
-    s += (s.empty() ? "" : "; ") + (*i)[0].str().substr(0, (*i)[0].length() - 1);
+    s += (s.empty() ? "" : "; ") + ("pista " + (*i)[1].str() + " " + (*i)[2].str());
   return s;
 }
 
@@ -571,7 +654,7 @@ TEST_F(HealthTest, SameAnswersWithTheBookAndWithoutOnBothSchemas) {
     EXPECT_NE(filling.monitoring.find("vkr_book_missing 0\n"), std::string::npos)
         << filling.monitoring;
     EXPECT_EQ(without.all.find("Unknown column"), std::string::npos) << without.all;
-    EXPECT_NE(without.all.find("pista 3 valor constante: 2"), std::string::npos) << without.all;
+    EXPECT_NE(without.all.find("pista 3 valor constante em 2025-03-13: 2"), std::string::npos) << without.all;
     results.push_back(filling);
     if (schema > 0) {
       sql("drop table passagens, amostras, FTPfiles");
@@ -874,7 +957,7 @@ TEST_F(HealthTest, CalibrationOfFourLanesThroughTheDayReader) {
 
   // Without axle detection the three-axle vehicles count as cars: lane 1 is off too.
   ::Run r = runApart(NOW, {});
-  EXPECT_NE(r.out.find("AVISO: pista 1 calibracao: comprimento mediano dos carros 6.41 m"),
+  EXPECT_NE(r.out.find("AVISO: pista 1 calibracao em 2025-03-13: comprimento mediano dos carros 6.41 m"),
             std::string::npos)
       << r.out;
 
@@ -888,10 +971,12 @@ TEST_F(HealthTest, CalibrationOfFourLanesThroughTheDayReader) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(countOf(r.out, "AVISO: pista "), 1) << r.out;
-  EXPECT_NE(r.out.find("AVISO: pista 4 " + lane4 + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("AVISO: pista 4 calibracao em 2025-03-13" + lane4.substr(10) + "\n"),
+            std::string::npos)
+      << r.out;
   ::Run k = runApart(NOW, {"--check", "--livro", livro});
   EXPECT_EQ(k.status, 1) << k.out;
-  EXPECT_EQ(k.out.rfind("VKR WARNING - pista 4 calibracao: ", 0), 0u) << k.out;
+  EXPECT_EQ(k.out.rfind("VKR WARNING - pista 4 calibracao em 2025-03-13: ", 0), 0u) << k.out;
   ::Run m = runApart(NOW, {"--prometheus", "--livro", livro});
   EXPECT_NE(m.out.find("vkr_lane_health{lane=\"4\",state=\"calibracao\"} 1\n"), std::string::npos)
       << m.out;

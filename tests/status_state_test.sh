@@ -1,9 +1,11 @@
 #!/bin/sh
 # The status tool's own code names none of the program's process-wide
 # variables: it copies the configuration once, between the copy's two marks in
-# src/status/config_value.cpp, and passes the value on. The program's functions
-# it calls may keep using them. The names are those src/cycle/state.h declares
-# extern, so a variable added there is checked too.
+# src/status/config_value.cpp, and passes the value on. The compiler refuses
+# src/cycle/state.h to the tool's other sources (status_state_guard.sh); this
+# finds what it would take: a variable declared extern by hand in a status
+# file. The names are those src/cycle/state.h declares extern, so a variable
+# added there is checked too.
 #   status_state_test.sh SOURCE_DIR
 set -eu
 src=${1:?usage: status_state_test.sh SOURCE_DIR}

@@ -129,10 +129,12 @@ TEST_F(StatusTest, ReportFiguresOnAKnownScenarioAndNothingChanged) {
            "  Mais antiga                 : 2025-03-14 08:01:00 (ha 2 h 19 min)\n",
            "  Mais recente                : 2025-03-14 10:16:00 (ha 4 min)\n",
            "  Intervalos encerrados       : 2\n",
-           "  Atraso da consolidacao      : 2 h 19 min (8340 s)\n",
+           // Late since its interval, 08:00 to 08:15, ended.
+           "  Atraso da consolidacao      : 2 h 05 min (7500 s)\n",
+           "  Atraso: aviso / critico     : limite 16 min / limite 1 h 00 min\n",
            "  Tempo para esvaziar         : ~10 s (2 ciclos de 5 s, um intervalo por ciclo)\n",
            "  Invalidas (purga na partida): 1\n",
-           "CRITICO: atraso da consolidacao de 2 h 19 min (limite 1 h 00 min)\n",
+           "CRITICO: atraso da consolidacao de 2 h 05 min (limite 1 h 00 min)\n",
            "  250314071500.txt            : 2025-03-14 07:15:00 enviado\n",
            "  250314070000.txt            : 2025-03-14 07:00:00 nao enviado\n",
            "  Nao enviados                : 1\n",
@@ -224,22 +226,24 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
   } cases[] = {
       {"healthy", [] { passagens(1, 30, "2025-03-14 09:30:00", 60, 1); }, {}, 0,
        "VKR OK - consolidacao em dia: 0 passagens pendentes, 0 registros e 0 listas por enviar | "
-       "'atraso'=0s;1860;3600;0 'pendentes'=0;;;0 'intervalos_encerrados'=0;;;0 "
+       "'atraso'=0s;960;3600;0 'pendentes'=0;;;0 'intervalos_encerrados'=0;;;0 "
        "'registros_nao_enviados'=0;;;0 'listas_na_fila'=0;;;0 'pista1_1h'=30;;;0 "
        "'pista2_1h'=0;;;0 'disco_livre'="},
       {"interval still running", [] { passagens(1, 1, "2025-03-14 10:15:00", 60, 0); }, {}, 0,
        "VKR OK - consolidacao em dia: 1 passagens pendentes"},
-      {"lag over 2 periods + 1 min", [] { passagens(1, 1, "2025-03-14 09:48:00", 60, 0); }, {}, 1,
-       "VKR WARNING - atraso da consolidacao de 32 min (limite 31 min) | 'atraso'=1920s;1860;3600;0 "
+      // Late since the interval ended: 09:45 to 10:00 is 20 min late at 10:20.
+      {"lag over 1 period + 1 min", [] { passagens(1, 1, "2025-03-14 09:48:00", 60, 0); }, {}, 1,
+       "VKR WARNING - atraso da consolidacao de 20 min (limite 16 min) | 'atraso'=1200s;960;3600;0 "
        "'pendentes'=1;;;0 'intervalos_encerrados'=1;;;0"},
-      {"lag at 2 periods + 1 min", [] { passagens(1, 1, "2025-03-14 09:49:00", 60, 0); }, {}, 0,
-       "VKR OK"},
+      {"lag under 1 period + 1 min", [] { passagens(1, 1, "2025-03-14 10:00:00", 60, 0); }, {}, 0,
+       "VKR OK - consolidacao em dia: 1 passagens pendentes, 0 registros e 0 listas por enviar | "
+       "'atraso'=300s;960;3600;0 'pendentes'=1;;;0 'intervalos_encerrados'=1;;;0"},
       {"lag with its option", [] { passagens(1, 1, "2025-03-14 09:48:00", 60, 0); },
        {"--lag-warning", "40"}, 0, "VKR OK"},
-      {"lag over 60 min", [] { passagens(1, 1, "2025-03-14 09:19:00", 60, 0); }, {}, 2,
-       "VKR CRITICAL - atraso da consolidacao de 1 h 01 min (limite 1 h 00 min)"},
-      {"lag with its critical option", [] { passagens(1, 1, "2025-03-14 09:19:00", 60, 0); },
-       {"--lag-critical=90"}, 1, "VKR WARNING - atraso da consolidacao de 1 h 01 min"},
+      {"lag over 60 min", [] { passagens(1, 1, "2025-03-14 09:14:00", 60, 0); }, {}, 2,
+       "VKR CRITICAL - atraso da consolidacao de 1 h 05 min (limite 1 h 00 min)"},
+      {"lag with its critical option", [] { passagens(1, 1, "2025-03-14 09:14:00", 60, 0); },
+       {"--lag-critical=90"}, 1, "VKR WARNING - atraso da consolidacao de 1 h 05 min"},
       {"zero period", [] { sql("update tempos set TEMPO_AMOSTRA=0"); }, {}, 2,
        "VKR CRITICAL - periodo das amostras zero"},
       {"empty table", [] { sql("delete from faixas"); }, {}, 2,
@@ -277,7 +281,7 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
        },
        {}, 1,
        "VKR WARNING - lista sndpct_250314091500.txt (2025-03-14 09:15:00) na fila ha 1 h 04 min "
-       "(limite 1 h 00 min) | 'atraso'=0s;1860;3600;0 'pendentes'=0;;;0 'intervalos_encerrados'=0;;;0 "
+       "(limite 1 h 00 min) | 'atraso'=0s;960;3600;0 'pendentes'=0;;;0 'intervalos_encerrados'=0;;;0 "
        "'registros_nao_enviados'=0;;;0 'listas_na_fila'=2;;;0"},
       {"list copy missing",
        [] { sql("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values ('sndpct_250314100000.txt', '2025-03-14 10:00:00', ' ', ' ')"); },
@@ -297,16 +301,16 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
          sql("update configs set fator_ma140=150");
          passagens(1, 1, "2025-03-14 09:00:00", 60, 0);
        },
-       {}, 2, "VKR CRITICAL - atraso da consolidacao de 1 h 20 min (limite 1 h 00 min); fator >=140"},
+       {}, 2, "VKR CRITICAL - atraso da consolidacao de 1 h 05 min (limite 1 h 00 min); fator >=140"},
       // Ranges: "@a:b" alerts inside, ends included; the perfdata carries the range in seconds.
       {"lag range, inside", [] { passagens(1, 1, "2025-03-14 09:48:00", 60, 0); },
-       {"--lag-warning", "@32:40"}, 1,
-       "VKR WARNING - atraso da consolidacao de 32 min (faixa @32:40 min) | "
-       "'atraso'=1920s;@1920:2400;3600;0"},
+       {"--lag-warning", "@20:40"}, 1,
+       "VKR WARNING - atraso da consolidacao de 20 min (faixa @20:40 min) | "
+       "'atraso'=1200s;@1200:2400;3600;0"},
       {"lag range, outside", [] { passagens(1, 1, "2025-03-14 09:48:00", 60, 0); },
-       {"--lag-warning", "@33:40"}, 0, "VKR OK"},
+       {"--lag-warning", "@21:40"}, 0, "VKR OK"},
       {"lag range, below its start", [] { passagens(1, 1, "2025-03-14 10:10:00", 60, 0); },
-       {"--lag-critical", "15:60"}, 2, "VKR CRITICAL - atraso da consolidacao de 10 min (faixa 15:60 min)"},
+       {"--lag-critical", "15:60"}, 2, "VKR CRITICAL - atraso da consolidacao de 5 min (faixa 15:60 min)"},
       {"disk range", [] {}, {"--disk-warning", "@0:100"}, 1, "VKR WARNING - disco com "},
       {"disk, plain number above the free share", [] {}, {"--disk-warning", "0"}, 0, "VKR OK"},
       {"malformed range", [] {}, {"--disk-warning", "20:10"}, 3,
@@ -333,6 +337,43 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
     EXPECT_EQ(r.out.compare(0, c.prefix.size(), c.prefix), 0) << c.name << "\n" << r.out;
     EXPECT_EQ(countOf(r.out, "\n"), 1) << c.name << ": one line\n" << r.out;
+  }
+}
+
+// At a period of an hour, the seconds after an interval ends, before the
+// program's poll and pause have published it, are no lag to speak of; an
+// interval unpublished for two periods is one missed, a warning.
+TEST_F(StatusTest, TheLagAtAnHourPeriodIsHowLatePublicationIs) {
+  Config hora;
+  hora.periodo = 60;
+  hora.pistas = 1; // no other lane to call it silent
+  const struct {
+    const char *name;
+    const char *at;
+    const char *waiting; // the oldest passage still waiting
+    int status;
+    std::string prefix;
+  } cases[] = {
+      {"healthy, 1 s after the end", "2025-03-14 11:00:01", "2025-03-14 10:00:30", 0,
+       "VKR OK - consolidacao em dia: 120 passagens pendentes, 0 registros e 0 listas por enviar | "
+       "'atraso'=1s;3660;7260;0 'pendentes'=120;;;0 'intervalos_encerrados'=1;;;0"},
+      {"healthy, 25 s after the end", "2025-03-14 11:00:25", "2025-03-14 10:00:30", 0,
+       "VKR OK - consolidacao em dia: 120 passagens pendentes, 0 registros e 0 listas por enviar | "
+       "'atraso'=25s;3660;7260;0"},
+      {"ended two periods ago", "2025-03-14 11:00:25", "2025-03-14 08:59:30", 1,
+       "VKR WARNING - atraso da consolidacao de 2 h 00 min (limite 1 h 01 min) | "
+       "'atraso'=7225s;3660;7260;0 'pendentes'=120;;;0 'intervalos_encerrados'=2;;;0"},
+  };
+  for (const auto &c : cases) {
+    freshDirs();
+    loadConfig(hora);
+    // An hour's traffic, a passage every 30 s, none of it published yet.
+    passagens(1, 120, c.waiting, 30, 0);
+    // Earlier intervals published.
+    passagens(1, 60, "2025-03-14 08:00:00", 60, 1);
+    ::Run r = runStatusTool(c.at, {"--check", "--no-service-check"});
+    EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out.compare(0, c.prefix.size(), c.prefix), 0) << c.name << "\n" << r.out;
   }
 }
 
@@ -437,7 +478,10 @@ TEST_F(StatusTest, HelpListsEveryModeAndOption) {
                         "--night-min N", "--volume-pct PCT", "--volume-weeks N",
                         "--calibration-pct PCT", "--calibration-alone-pct PCT",
                         "--calibration-min N", "--car-length CM", "--future-minutes MIN",
-                        "--clock-warning", "--disk-days N"})
+                        "--clock-warning", "--disk-days N", "--only-day-health",
+                        "--no-day-health",
+                        // The lag's defaults as the rules they are, not one period's figures.
+                        "(padrao 1 periodo + 1)", "(padrao o maior\n                        de 60 e 2 periodos + 1)"})
     EXPECT_NE(r.out.find(o), std::string::npos) << o << "\n" << r.out;
 }
 
@@ -844,7 +888,7 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
   Config c;
   c.pistas = 3;
   loadConfig(c);
-  passagens(1, 2, "2025-03-14 09:31:00", 60, 0); // an ended interval waiting: 49 min of lag
+  passagens(1, 2, "2025-03-14 09:31:00", 60, 0); // an interval that ended 35 min ago waits
   passagens(1, 5, "2025-03-14 09:40:00", 60, 1);
   passagens(2, 3, "2025-03-14 10:01:00", 60, 1);
   passagens(3, 4, "2025-03-14 08:00:00", 60, 1); // lane 3: nothing in the last hour
@@ -879,14 +923,18 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
             "recuse ou trate mal\n"
             "# TYPE vkr_config_ok gauge\n"
             "vkr_config_ok 1\n"
+            "# HELP vkr_info Identidade do contador: estacao (rede.IDVK), pistas e periodo das "
+            "amostras em minutos; sempre 1\n"
+            "# TYPE vkr_info gauge\n"
+            "vkr_info{station=\"37\",lanes=\"3\",period_minutes=\"15\"} 1\n"
             "# HELP vkr_problems Problemas que viduzevazVKR-status --check aponta, por gravidade\n"
             "# TYPE vkr_problems gauge\n"
             "vkr_problems{severity=\"warning\"} 5\n"
             "vkr_problems{severity=\"critical\"} 0\n"
-            "# HELP vkr_lag_seconds Atraso da consolidacao: o relogio menos a passagem pendente "
-            "mais antiga de um intervalo encerrado; 0 sem nenhuma\n"
+            "# HELP vkr_lag_seconds Atraso da consolidacao: ha quanto tempo terminou o intervalo "
+            "encerrado mais antigo com passagens por consolidar; 0 sem nenhum\n"
             "# TYPE vkr_lag_seconds gauge\n"
-            "vkr_lag_seconds 2940\n"
+            "vkr_lag_seconds 2100\n"
             "# HELP vkr_pending_passages Passagens ainda nao consolidadas\n"
             "# TYPE vkr_pending_passages gauge\n"
             "vkr_pending_passages 3\n"
@@ -959,6 +1007,42 @@ TEST_F(PrometheusTest, MetricsOfAKnownScenario) {
                            "vkr_program_running 0\n"),
             std::string::npos) << asked.out;
   EXPECT_NE(asked.out.find("vkr_problems{severity=\"critical\"} 1\n"), std::string::npos);
+}
+
+// The metrics service's own command line takes the administrator's options
+// from VKR_STATUS_OPTIONS, as `systemctl edit` sets it: systemd splits an
+// unbraced $VAR at blanks into words, and drops it when unset or empty.
+TEST_F(PrometheusTest, TheServiceTakesItsOptionsFromItsEnvironment) {
+  const std::string unit = readFile(VKR_STATUS_UNIT);
+  const size_t at = unit.find("\nExecStart=");
+  ASSERT_NE(at, std::string::npos) << unit;
+  std::istringstream execStart(unit.substr(at + 11, unit.find('\n', at + 1) - at - 11));
+  std::vector<std::string> words;
+  for (std::string w; execStart >> w;) words.push_back(w);
+  ASSERT_GT(words.size(), 1u);
+  const std::string file = PROM_DIR + "viduzevazvkr.prom";
+  for (const char *options : {"", "--disk-warning 101  --max-speed 180"}) {
+    std::vector<std::string> args = {"--no-service-check"};
+    for (size_t i = 1; i < words.size(); ++i) { // words[0]: the tool
+      if (words[i] == "$VKR_STATUS_OPTIONS") {
+        std::istringstream o(options);
+        for (std::string w; o >> w;) args.push_back(w);
+      } else {
+        const size_t slash = words[i].rfind('/');
+        // The collector's file, moved into the build tree.
+        args.push_back(slash != std::string::npos && words[i].substr(slash) == "/viduzevazvkr.prom"
+                           ? file
+                           : words[i]);
+      }
+    }
+    ::Run r = runStatusTool(NOW, args);
+    EXPECT_EQ(r.status, 0) << options << "\n" << r.err;
+    // --disk-warning 101: every disk is below it.
+    EXPECT_NE(readFile(file).find(std::string("\nvkr_problems{severity=\"warning\"} ") +
+                                  (*options ? "1" : "0") + "\n"),
+              std::string::npos)
+        << options << "\n" << readFile(file);
+  }
 }
 
 TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {

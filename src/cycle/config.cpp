@@ -4,19 +4,10 @@
 #include "clock/clock.h"
 #include "cycle/state.h"
 #include "db/db.h"
+#include "engine/engine.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
-
-std::string texto(const char *f, ...) {
-  char buf[512];
-  va_list ap;
-  va_start(ap, f);
-  std::vsnprintf(buf, sizeof buf, f, ap);
-  va_end(ap);
-  return buf;
-}
 
 namespace {
 
@@ -28,7 +19,8 @@ int contaLinhas(const char *stmt) {
   return n;
 }
 
-void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
+void configuracao(const LeituraConfig &f, const ParametrosContagem &par, int cameras,
+                  std::vector<ProblemaConfig> &v) {
   auto add = [&](Efeito e, const std::string &t) { v.push_back({e, t}); };
   if (f.linhasConfigs == 0)
     add(EFEITO_TERMINA, "tabela configs vazia: o viduzevazVKR termina sem consolidar (categorias sem configs)");
@@ -36,12 +28,12 @@ void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
     add(EFEITO_TERMINA, "tabela categorias vazia: o viduzevazVKR termina sem consolidar");
   if (f.linhasTempos == 0)
     add(EFEITO_TERMINA, "tabela tempos vazia: o viduzevazVKR termina na partida");
-  else if (recusaPeriodo(TimeAmostra) == RECUSA_PERIODO_ZERO)
+  else if (recusaPeriodo(par.T) == RECUSA_PERIODO_ZERO)
     add(EFEITO_RECUSA, "periodo das amostras zero: o viduzevazVKR nao consolida");
-  else if (recusaPeriodo(TimeAmostra) == RECUSA_PERIODO)
+  else if (recusaPeriodo(par.T) == RECUSA_PERIODO)
     add(EFEITO_RECUSA, texto("periodo das amostras de %d min nao suportado (use %s): o viduzevazVKR "
                            "nao consolida",
-                           TimeAmostra, periodosSuportados()));
+                           par.T, periodosSuportados()));
   if (f.linhasFaixas == 0)
     add(EFEITO_TERMINA, "tabela faixas vazia: o viduzevazVKR termina sem consolidar");
   if (recusaPistas(f.nrPistasLido))
@@ -57,14 +49,14 @@ void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
     add(EFEITO_SEGUE, "configs sem a linha ID=1: fatores zero e cameras ignoradas");
 
   if (f.linhasFaixas > 0) {
-    for (int p = 1; p <= nr_pistas; ++p) {
+    for (int p = 1; p <= par.pistas; ++p) {
       if (p > f.linhasFaixas)
         add(EFEITO_SEGUE, texto("pista %d sem linha em faixas: usa a distancia de uma leitura anterior "
                        "ou zero",
                        p));
-      else if (faixas[p - 1].DISTANCIA <= 0)
+      else if (par.distancia[p - 1] <= 0)
         add(EFEITO_SEGUE, texto("pista %d com DISTANCIA %d cm: velocidades e comprimentos zero", p,
-                       faixas[p - 1].DISTANCIA));
+                       par.distancia[p - 1]));
     }
   }
 
@@ -81,26 +73,26 @@ void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
     // those with the same axle mask (bits above the third have no effect).
     std::vector<int> cats;
     for (int k = 0; k < n; ++k) {
-      const Categoria &c = categoria[k];
+      const Categoria &c = par.categorias[k];
       if (c.compr_min > c.compr_max)
         add(EFEITO_SEGUE, texto("categoria %d com COMPR_MIN %d acima de COMPR_MAX %d: nunca usada",
                        k + 1, c.compr_min, c.compr_max));
       else if (c.compr_min < c.compr_max)
         cats.push_back(k);
     }
-    auto grupo = [&](int k) { return !p_eixos ? 0 : k < 2 ? -1 : (categoria[k].eixos & 7); };
+    auto grupo = [&](int k) { return !par.eixos ? 0 : k < 2 ? -1 : (par.categorias[k].eixos & 7); };
     std::stable_sort(cats.begin(), cats.end(), [&](int a, int b) {
       if (grupo(a) != grupo(b)) return grupo(a) < grupo(b);
-      return categoria[a].compr_min < categoria[b].compr_min;
+      return par.categorias[a].compr_min < par.categorias[b].compr_min;
     });
     for (size_t i = 1; i < cats.size(); ++i) {
       const int a = cats[i - 1], b = cats[i];
       if (grupo(a) != grupo(b)) continue;
-      const Categoria &ca = categoria[a], &cb = categoria[b];
+      const Categoria &ca = par.categorias[a], &cb = par.categorias[b];
       char sufixo[64] = "";
       if (grupo(a) < 0)
         std::snprintf(sufixo, sizeof sufixo, " (2 eixos)");
-      else if (p_eixos)
+      else if (par.eixos)
         std::snprintf(sufixo, sizeof sufixo, " (mascara de eixos %d)", grupo(a));
       if (cb.compr_min < ca.compr_max)
         add(EFEITO_SEGUE, texto("categorias %d e %d se sobrepoem de %d a %d cm", a + 1, b + 1,
@@ -113,17 +105,17 @@ void configuracao(const LeituraConfig &f, std::vector<ProblemaConfig> &v) {
     }
   }
 
-  if (camerasPresentes(work_w_imgfile) && f.linhasCameras < nr_pistas)
+  if (camerasPresentes(cameras) && f.linhasCameras < par.pistas)
     add(EFEITO_SEGUE, texto("cameras presentes mas so %d linhas em IPcam para %d pistas",
-                   f.linhasCameras, nr_pistas));
+                   f.linhasCameras, par.pistas));
 
   const struct {
     const char *faixa;
     int valor;
-  } fatores[] = {{"<40", fator_me40},         {">=40 e <60", fator_40_60},
-                 {">=60 e <80", fator_60_80}, {">=80 e <100", fator_80_100},
-                 {">=100 e <120", fator_100_120}, {">=120 e <140", fator_120_140},
-                 {">=140", fator_ma140}};
+  } fatores[] = {{"<40", par.fatores[0]},         {">=40 e <60", par.fatores[1]},
+                 {">=60 e <80", par.fatores[2]}, {">=80 e <100", par.fatores[3]},
+                 {">=100 e <120", par.fatores[4]}, {">=120 e <140", par.fatores[5]},
+                 {">=140", par.fatores[6]}};
   for (const auto &x : fatores)
     if (x.valor < -100 || x.valor > 100)
       add(EFEITO_SEGUE, std::string("fator ") + x.faixa + texto(" km/h = %d%% fora de -100..100", x.valor));
@@ -194,14 +186,23 @@ void leConfiguracao(LeituraConfig &l) {
   leFatores(&l.linhasFatores);
 }
 
-std::vector<ProblemaConfig> problemasConfig(const LeituraConfig &l) {
+std::vector<ProblemaConfig> problemasConfig(const LeituraConfig &l, const ParametrosContagem &k,
+                                            int cameras) {
   std::vector<ProblemaConfig> v;
-  configuracao(l, v);
+  configuracao(l, k, cameras, v);
   return v;
 }
 
-bool configuracaoRecusada(const LeituraConfig &l) {
-  for (const ProblemaConfig &p : problemasConfig(l))
+std::vector<ProblemaConfig> problemasConfig(const LeituraConfig &l) {
+  return problemasConfig(l, parametrosDoPrograma(), work_w_imgfile);
+}
+
+bool configuracaoRecusada(const LeituraConfig &l, const ParametrosContagem &k, int cameras) {
+  for (const ProblemaConfig &p : problemasConfig(l, k, cameras))
     if (p.efeito != EFEITO_SEGUE) return true;
   return false;
+}
+
+bool configuracaoRecusada(const LeituraConfig &l) {
+  return configuracaoRecusada(l, parametrosDoPrograma(), work_w_imgfile);
 }

@@ -3,11 +3,11 @@
 // tool both call these, so the monitoring check cannot disagree with the program.
 #pragma once
 
+#include "cycle/text.h"
+#include "engine/engine.h"
+
 #include <string>
 #include <vector>
-
-// printf into a string, for problem texts; -Wformat checks every caller.
-__attribute__((format(printf, 1, 2))) std::string texto(const char *f, ...);
 
 // Lanes the program uses for a configs.NR_PISTAS value: the counter has MAX_PISTAS.
 int pistasUsadas(int lidas);
@@ -55,7 +55,12 @@ struct ProblemaConfig {
   Efeito efeito;
   std::string texto;
 };
-// Every problem of the configuration just read, in the order the report lists them.
+// Every problem of the configuration read as l, with the counting parameters
+// k and the cameras' configs.campres, in the order the report lists them.
+std::vector<ProblemaConfig> problemasConfig(const LeituraConfig &l, const ParametrosContagem &k,
+                                            int cameras);
+// The same for the configuration just read into the process-wide state.
 std::vector<ProblemaConfig> problemasConfig(const LeituraConfig &l);
 // True when the program refuses every pass or ends on this configuration.
+bool configuracaoRecusada(const LeituraConfig &l, const ParametrosContagem &k, int cameras);
 bool configuracaoRecusada(const LeituraConfig &l);

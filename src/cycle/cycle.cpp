@@ -202,7 +202,7 @@ const char *pass(int &wait, char *buf, size_t size) {
     wait = 0;
     return LIMPO;
   default:
-    // Backlog mode would retry the same interval every 5 s.
+    // Backlog mode would retry the same interval after every pause.
     wait = 1;
     return "\n\nFalha na consolidacao!";
   }
@@ -217,6 +217,6 @@ void runViduzevaz() {
   for (;;) {
     std::printf("%s", pass(wait, buf, sizeof buf));
     std::puts("\n");
-    pausa(5);
+    pausa(PAUSA_CICLO_S);
   }
 }

@@ -1,22 +1,15 @@
 // Process-wide state: every value that procedures hand to each other.
 // Zero at process start; touched only by the program's single thread.
+// Only the program's own files include this header. The status tool's sources
+// compile with VKR_STATUS_TOOL and reach the configuration through its one
+// copy (src/status/config_value.cpp, compiled with VKR_STATUS_STATE_COPY).
 #pragma once
 
-constexpr int MAX_PISTAS = 8;      // lanes the counter supports
-constexpr int MAX_CATEGORIAS = 10; // vehicle categories
-constexpr int MAX_TIME_CONS = 12;  // interval ends per hour at the shortest period (5 min)
-constexpr int FILTRO_SIZE = 256;   // interval filter text, with its terminator
+#if defined(VKR_STATUS_TOOL) && !defined(VKR_STATUS_STATE_COPY)
+#error "cycle/state.h: the status tool takes the configuration from its Configuracao value, never from the program's process-wide variables"
+#endif
 
-// One lane row of table faixas: the program counts with DISTANCIA (cm); the
-// status tool groups lanes into directions by SENTIDO.
-struct Faixa {
-  int ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO;
-};
-
-// One category row: lengths in cm, min exclusive and max inclusive.
-struct Categoria {
-  int compr_max, compr_min, eixos;
-};
+#include "cycle/state_types.h"
 
 // Configuration.
 extern int idVK;           // equipment identifier, 0 when absent

@@ -11,19 +11,35 @@ int cutToInt(float f) {
   return static_cast<int>(f);
 }
 
-float calcFactor(float x) {
+ParametrosContagem parametrosDoPrograma() {
+  ParametrosContagem k{};
+  k.pistas = nr_pistas;
+  k.T = TimeAmostra;
+  k.eixos = p_eixos;
+  for (int p = 0; p < MAX_PISTAS; ++p) k.distancia[p] = faixas[p].DISTANCIA;
+  for (int c = 0; c < MAX_CATEGORIAS; ++c) k.categorias[c] = categoria[c];
+  const int fatores[N_FATORES] = {fator_me40,    fator_40_60,   fator_60_80, fator_80_100,
+                                  fator_100_120, fator_120_140, fator_ma140};
+  for (int i = 0; i < N_FATORES; ++i) k.fatores[i] = fatores[i];
+  return k;
+}
+
+float calcFactor(const ParametrosContagem &k, float x) {
   if (x == 0.0f) return x;
-  int fator;
-  if (x < 40.0f) fator = fator_me40;
-  else if (x < 60.0f) fator = fator_40_60;
-  else if (x < 80.0f) fator = fator_60_80;
-  else if (x < 100.0f) fator = fator_80_100;
-  else if (x < 120.0f) fator = fator_100_120;
-  else if (x < 140.0f) fator = fator_120_140;
-  else fator = fator_ma140;
+  int banda;
+  if (x < 40.0f) banda = 0;
+  else if (x < 60.0f) banda = 1;
+  else if (x < 80.0f) banda = 2;
+  else if (x < 100.0f) banda = 3;
+  else if (x < 120.0f) banda = 4;
+  else if (x < 140.0f) banda = 5;
+  else banda = 6;
+  const int fator = k.fatores[banda];
   if (fator == 0) return x;
   return x + (static_cast<float>(fator) / 100.0f) * x;
 }
+
+float calcFactor(float x) { return calcFactor(parametrosDoPrograma(), x); }
 
 int classVel(int v) {
   if (v <= 0) return 0;
@@ -37,12 +53,16 @@ int classVel(int v) {
 }
 
 int classCat(int comprimento, int eixos) {
-  const int n = p_eixos ? eixos : 1;
+  return classCat(parametrosDoPrograma(), comprimento, eixos);
+}
+
+int classCat(const ParametrosContagem &k, int comprimento, int eixos) {
+  const int n = k.eixos ? eixos : 1;
   if (comprimento <= 0 || n <= 0) return 10;
   for (int i = 0; i < MAX_CATEGORIAS; ++i) {
-    const Categoria &c = categoria[i];
+    const Categoria &c = k.categorias[i];
     if (!(c.compr_min < comprimento && comprimento <= c.compr_max)) continue;
-    if (!p_eixos) return i + 1;
+    if (!k.eixos) return i + 1;
     if (i < 2) {
       // Cars and motorcycles: two axles, whatever the mask says.
       if (n == 2) return i + 1;

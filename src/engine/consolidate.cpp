@@ -35,23 +35,28 @@ void zeraContagem(SomaPista *somas) {
 
 bool classificaPassagem(const char *pistaTxt, const char *tvelTxt, const char *eixosTxt,
                         const char *tocupTxt, PassagemContada *p) {
+  return classificaPassagem(parametrosDoPrograma(), pistaTxt, tvelTxt, eixosTxt, tocupTxt, p);
+}
+
+bool classificaPassagem(const ParametrosContagem &k, const char *pistaTxt, const char *tvelTxt,
+                        const char *eixosTxt, const char *tocupTxt, PassagemContada *p) {
   // A NULL lane or time makes the row unusable; a NULL axle count reads as 0.
   if (!pistaTxt || !tvelTxt || !tocupTxt) return false;
   const int pista = atoiDb(pistaTxt);
   const int tvel = atoiDb(tvelTxt);
   const int eixos = atoiDb(eixosTxt);
   const int tocup = atoiDb(tocupTxt);
-  if (pista < 1 || pista > std::min(nr_pistas, MAX_PISTAS) || tvel < 1 || tocup < 1 || eixos < 0)
+  if (pista < 1 || pista > std::min(k.pistas, MAX_PISTAS) || tvel < 1 || tocup < 1 || eixos < 0)
     return false;
 
   // DISTANCIA in cm over TVEL in ms gives m/s.
-  const float v = (static_cast<float>(faixas[pista - 1].DISTANCIA) / 100) /
+  const float v = (static_cast<float>(k.distancia[pista - 1]) / 100) /
                   (static_cast<float>(tvel) / 1000);
   const float medida = static_cast<float>(v * 3.6);
-  const float corrigida = calcFactor(medida);
+  const float corrigida = calcFactor(k, medida);
   // The length comes from the measured speed, not the corrected one.
   const float compr = (static_cast<float>(tocup) / 1000) * v;
-  const int cat = classCat(cutToInt(compr * 100), p_eixos ? eixos : 0);
+  const int cat = classCat(k, cutToInt(compr * 100), k.eixos ? eixos : 0);
   *p = {pista, eixos, cat, classVel(cutToInt(corrigida)), corrigida, compr};
   return true;
 }
@@ -69,27 +74,30 @@ bool contaPassagem(const char *pistaTxt, const char *tvelTxt, const char *eixosT
   return true;
 }
 
-void condicaoContada(char *out, size_t size) {
+void condicaoContada(const ParametrosContagem &k, char *out, size_t size) {
   // A NULL lane or time compares as unknown, which selects nothing, as
   // contaPassagem refuses them; a NULL axle count reads as 0 there.
   std::snprintf(out, size,
                 "NR_PISTA between 1 and %d and TVEL >= 1 and TOCUP >= 1 and "
                 "(NR_EIXOS is null or NR_EIXOS >= 0)",
-                std::min(nr_pistas, MAX_PISTAS));
+                std::min(k.pistas, MAX_PISTAS));
 }
 
-MediasPista mediasDe(const SomaPista &a) {
+void condicaoContada(char *out, size_t size) { condicaoContada(parametrosDoPrograma(), out, size); }
+
+MediasPista mediasDe(const ParametrosContagem &k, const SomaPista &a) {
   MediasPista m;
   m.velocMedia = (a.cont && a.somaVel != 0.0f) ? cutToInt(a.somaVel / a.cont) : 0;
   m.comprMedio = (a.cont && a.somaCompr != 0.0f) ? cutToInt(a.somaCompr / a.cont) : 0;
-  m.gapMedio = (a.cont && TimeAmostra > 0) ? a.cont / TimeAmostra : 0;
+  m.gapMedio = (a.cont && k.T > 0) ? a.cont / k.T : 0;
   return m;
 }
 
 int mediasPistas(const SomaPista *somas) {
   int total = 0;
+  const ParametrosContagem k = parametrosDoPrograma();
   for (int i = 0; i < std::min(nr_pistas, MAX_PISTAS); ++i) {
-    const MediasPista m = mediasDe(somas[i]);
+    const MediasPista m = mediasDe(k, somas[i]);
     total += somas[i].cont;
     velocMedia[i] = m.velocMedia;
     comprMedio[i] = m.comprMedio;

@@ -27,28 +27,43 @@ unsigned u(int v) { return static_cast<unsigned>(v); }
 
 } // namespace
 
+const CampoRegistro CABECALHO_REGISTRO[CAMPOS_CABECALHO] = {
+    {"#%04u", "numero da mensagem"}, {"#%04u", "identificador"}, {"#%02u", "dia"},
+    {"/%02u", "mes"},    {"/20%02u", "ano"},     {"#%02u", "hora"},
+    {":%02u", "minuto"}, {":%02u", "segundo"},   {"#%01u", "periodo"}};
+
+const CampoRegistro PISTA_REGISTRO[CAMPOS_PISTA] = {
+    {"|%02u", "indice"},
+    {"#%04u", "categoria 1"}, {",%04u", "categoria 2"}, {",%04u", "categoria 3"},
+    {",%04u", "categoria 4"}, {",%04u", "categoria 5"}, {",%04u", "categoria 6"},
+    {",%04u", "categoria 7"}, {",%04u", "categoria 8"}, {",%04u", "categoria 9"},
+    {",%04u", "categoria 10"},
+    {"#%04u", "classe de velocidade 1"}, {",%04u", "classe de velocidade 2"},
+    {",%04u", "classe de velocidade 3"}, {",%04u", "classe de velocidade 4"},
+    {",%04u", "classe de velocidade 5"}, {",%04u", "classe de velocidade 6"},
+    {",%04u", "classe de velocidade 7"}, {",%04u", "classe de velocidade 8"},
+    {",%04u", "classe de velocidade 9"}, {",%04u", "classe de velocidade 10"},
+    {"#%04u", "velocidade media"}, {"#%04u", "comprimento medio"}, {"#%04u", "gap medio"},
+    {"#%04u", "campo fixo"}};
+
 int formataAmostra(char *out, size_t size) {
   if (!out || size == 0) return 0;
   out[0] = '\0';
   Saida s{out, size, 0};
-  s.put("#%04u", u(nrMsg));
-  s.put("#%04u", u(idVK));
-  s.put("#%02u", u(g_day));
-  s.put("/%02u", u(g_month));
-  s.put("/20%02u", u(g_year));
-  s.put("#%02u", u(g_hour));
-  s.put(":%02u", u(g_min));
-  s.put(":%02u", u(g_sec));
-  s.put("#%01u", u(TimeAmostra));
+  const int cabecalho[CAMPOS_CABECALHO] = {nrMsg,  idVK,  g_day, g_month,    g_year,
+                                           g_hour, g_min, g_sec, TimeAmostra};
+  for (int i = 0; i < CAMPOS_CABECALHO; ++i) s.put(CABECALHO_REGISTRO[i].formato, u(cabecalho[i]));
   const int pistas = std::min(nr_pistas, MAX_PISTAS);
   for (int j = 0; j < pistas; ++j) {
-    s.put("|%02u", u(j));
-    for (int k = 0; k < 10; ++k) s.put(k ? ",%04u" : "#%04u", u(categorias[j][k]));
-    for (int k = 0; k < 10; ++k) s.put(k ? ",%04u" : "#%04u", u(velocidades[j][k]));
-    s.put("#%04u", u(velocMedia[j]));
-    s.put("#%04u", u(comprMedio[j]));
-    s.put("#%04u", u(gapMedio[j]));
-    s.put(j < pistas - 1 ? "#0000" : "#0000#");
+    int v[CAMPOS_PISTA];
+    v[0] = j;
+    for (int k = 0; k < 10; ++k) v[1 + k] = categorias[j][k], v[11 + k] = velocidades[j][k];
+    v[21] = velocMedia[j];
+    v[22] = comprMedio[j];
+    v[23] = gapMedio[j];
+    v[24] = 0;
+    for (int k = 0; k < CAMPOS_PISTA; ++k) s.put(PISTA_REGISTRO[k].formato, u(v[k]));
   }
+  if (pistas > 0) s.put("%s", FIM_REGISTRO);
   return static_cast<int>(s.pos);
 }

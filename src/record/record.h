@@ -6,6 +6,20 @@
 // Room for the longest record: eight lanes whose every value has ten digits.
 constexpr int RECORD_SIZE = 2304;
 
+// The record's field layout, which the writer formats and the status tool's
+// audit names: the header's fields, then each lane's, then FIM_REGISTRO after
+// the last lane. Each field is one unsigned number; its printf format starts
+// with the separator that precedes it.
+struct CampoRegistro {
+  const char *formato;
+  const char *nome; // as the audit names it
+};
+constexpr int CAMPOS_CABECALHO = 9;
+constexpr int CAMPOS_PISTA = 25;
+extern const CampoRegistro CABECALHO_REGISTRO[CAMPOS_CABECALHO];
+extern const CampoRegistro PISTA_REGISTRO[CAMPOS_PISTA];
+constexpr const char *FIM_REGISTRO = "#";
+
 // Builds the record of the last counted interval into out (size bytes, at least
 // RECORD_SIZE) and returns its length. The record has no line end.
 int formataAmostra(char *out, size_t size);

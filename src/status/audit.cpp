@@ -1,6 +1,6 @@
-// Presentation: the audit of one day's records, each interval recounted from
-// its consolidated passages by the program's own counting and formatting,
-// compared byte for byte with the record file.
+// Mode --audit: its pipeline. One day's records read, each interval recounted
+// from its consolidated passages by the program's own counting and
+// formatting, compared byte for byte with the record file.
 #include "status/audit.h"
 
 #include "clock/clock.h"
@@ -11,6 +11,7 @@
 #include "status/facts.h"
 #include "status/modes.h"
 #include "status/query.h"
+#include "status/whole_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,13 +35,22 @@ std::string registroAtual() {
   return std::string(r, static_cast<size_t>(n));
 }
 
+// The separators of the record's fields (record.h).
+std::string separadores() {
+  std::string v = FIM_REGISTRO;
+  for (const CampoRegistro &c : CABECALHO_REGISTRO) v += c.formato[0];
+  for (const CampoRegistro &c : PISTA_REGISTRO) v += c.formato[0];
+  return v;
+}
+
 // The numbers of a record in order, without its separators.
 std::vector<std::string> campos(const std::string &r) {
+  const std::string sep = separadores();
   std::vector<std::string> v;
   std::string atual;
   bool dentro = false;
   for (char c : r) {
-    if (std::strchr("#/:|,", c)) {
+    if (sep.find(c) != std::string::npos) {
       if (dentro) v.push_back(atual);
       atual.clear();
       dentro = true;
@@ -48,27 +58,16 @@ std::vector<std::string> campos(const std::string &r) {
       atual += c;
     }
   }
-  // The final "#" closes the record: nothing follows it.
+  // The final separator closes the record: nothing follows it.
   if (dentro && !atual.empty()) v.push_back(atual);
   return v;
 }
 
-const int CAMPOS_CABECALHO = 9;
-const int CAMPOS_PISTA = 25;
-
 std::string nomeDoCampo(size_t i) {
-  static const char *const CAB[CAMPOS_CABECALHO] = {
-      "numero da mensagem", "identificador", "dia", "mes", "ano",
-      "hora",               "minuto",        "segundo", "periodo"};
-  if (i < CAMPOS_CABECALHO) return std::string("cabecalho ") + CAB[i];
+  if (i < CAMPOS_CABECALHO) return std::string("cabecalho ") + CABECALHO_REGISTRO[i].nome;
   const size_t k = (i - CAMPOS_CABECALHO) % CAMPOS_PISTA;
-  std::string s = "pista " + std::to_string((i - CAMPOS_CABECALHO) / CAMPOS_PISTA + 1) + " ";
-  if (k == 0) return s + "indice";
-  if (k <= 10) return s + "categoria " + std::to_string(k);
-  if (k <= 20) return s + "classe de velocidade " + std::to_string(k - 10);
-  static const char *const FIM[] = {"velocidade media", "comprimento medio", "gap medio",
-                                    "campo fixo"};
-  return s + FIM[k - 21];
+  return "pista " + std::to_string((i - CAMPOS_CABECALHO) / CAMPOS_PISTA + 1) + " " +
+         PISTA_REGISTRO[k].nome;
 }
 
 // Which fields differ, with both values; the file's first.
@@ -89,16 +88,6 @@ std::string diferencas(const std::string &arquivo, const std::string &recontado)
     s = "mesmos numeros com outros bytes (" + std::to_string(arquivo.size()) +
         " bytes no arquivo, " + std::to_string(recontado.size()) + " na recontagem)";
   return s;
-}
-
-bool leArquivo(const std::string &path, std::string &conteudo) {
-  FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) conteudo.append(buf, n);
-  std::fclose(f);
-  return true;
 }
 
 } // namespace
@@ -175,7 +164,7 @@ int auditoria(const char *dia) {
     const std::string path = VKR_CONS_DIR + reg.arquivo;
     std::string conteudo;
     std::printf("%s %s: ", reg.datahora.c_str(), reg.arquivo.c_str());
-    if (!leArquivo(path, conteudo)) {
+    if (!leInteiro(path, &conteudo)) {
       std::printf("AUSENTE: arquivo %s nao encontrado\n", path.c_str());
       ++ausentes;
     } else if (conteudo == recontado) {

@@ -1,4 +1,4 @@
-// Presentation: the audit of one day's records against their passages.
+// Mode --audit: the audit of one day's records against their passages.
 #pragma once
 
 // Recounts each record of dia (AAAA-MM-DD) and compares it with its file;

@@ -1,9 +1,10 @@
-// Book: the day book's files, a folder per key under the book's place, holding the
+// Reading: the day book's files, a folder per key under the book's place, holding the
 // key in "chave" and one "AAAA-MM-DD.txt" a day, one fact a line under a
 // versioned header and the key, written whole.
 #include "status/book.h"
 
 #include "clock/clock.h"
+#include "cycle/text.h"
 #include "status/dates.h"
 #include "status/whole_file.h"
 
@@ -36,17 +37,6 @@ std::string hashDe(const std::string &s) {
   char b[20];
   std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
   return b;
-}
-
-bool leArquivo(const std::string &path, std::string *conteudo) {
-  FILE *f = std::fopen(path.c_str(), "r");
-  if (!f) return false;
-  char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) conteudo->append(buf, n);
-  const bool erro = std::ferror(f) != 0;
-  std::fclose(f);
-  return !erro;
 }
 
 // A day file's name, "AAAA-MM-DD.txt", or a temporary file a cut write left.
@@ -207,12 +197,14 @@ Livro livroDe(const std::string &lugar, const Configuracao &c, const Limites &li
 }
 
 std::string chaveDoLivro(const Configuracao &c, const Limites &lim) {
-  const int *f = c.fatores;
+  // The same value the day reader classifies with.
+  const ParametrosContagem n = contagemDe(c);
+  const int *f = n.fatores;
   std::string k = texto("pistas %d periodo %d eixos %d fatores %d %d %d %d %d %d %d distancias",
-                        c.pistas, c.T, c.eixos, f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
-  for (int p = 0; p < c.pistas && p < MAX_PISTAS; ++p) k += " " + std::to_string(c.distancia[p]);
+                        n.pistas, n.T, n.eixos, f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+  for (int p = 0; p < n.pistas && p < MAX_PISTAS; ++p) k += " " + std::to_string(n.distancia[p]);
   k += " categorias";
-  for (const Categoria &x : c.tabelaCategorias)
+  for (const Categoria &x : n.categorias)
     k += texto(" %d:%d:%d", x.compr_min, x.compr_max, x.eixos);
   return k + texto(" limites %d km/h %d cm", lim.velocidadeMax, lim.comprimentoMax);
 }
@@ -277,7 +269,7 @@ bool analisaLivro(const std::string &texto, const std::string &dia, const std::s
 
 bool leDoLivro(const Livro &l, const std::string &dia, ResumoDia *r) {
   std::string conteudo;
-  return leArquivo(caminho(l, dia), &conteudo) &&
+  return leInteiro(caminho(l, dia), &conteudo) &&
          analisaLivro(conteudo, dia, l.chave, l.pistas, l.T, r);
 }
 

@@ -1,8 +1,9 @@
-// Book: the day book, each ended day's summary, made once and read many times, one
-// plain text file a day. A summary holds facts, not verdicts, so that every run
-// judges them with its own thresholds. Each key (the configuration and the
-// limits a summary depends on) has a folder of its own under the book's place,
-// so that runs with different options never remake each other's days.
+// Reading: the day book, each ended day's summary, made once and read many
+// times, one plain text file a day. A summary holds facts, not verdicts, so
+// that every run judges them with its own thresholds. Each key (the
+// configuration and the limits a summary depends on) has a folder of its own
+// under the book's place, so that runs with different options never remake each
+// other's days.
 #pragma once
 
 #include "status/config_value.h"

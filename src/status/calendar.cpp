@@ -1,11 +1,12 @@
-// Rules: the picture's calendar, a state for each of the 31 days up to the one
-// shown, every day judged by all the rules of the day health on its summary
-// from the day book, and its intervals with passages checked against the records.
+// Mode --trafego: the picture's calendar, read and judged. A state for each of
+// the 31 days up to the one shown, every day judged by all the rules of the
+// day health on its summary from the day source, and its intervals with
+// passages checked against the records (read here, from amostras).
 #include "status/calendar.h"
 
-#include "status/book.h"
 #include "status/dates.h"
 #include "status/figures.h"
+#include "status/health.h"
 #include "status/query.h"
 
 #include <cstdlib>
@@ -16,7 +17,7 @@
 namespace {
 
 const int DIAS = 31;
-const int ANTES = 7 * SEMANAS_VOLUME; // days before the calendar's first one, for the volume rule
+const int ANTES = DIAS_SEMANAS_VOLUME; // days before the calendar's first one, for the volume rule
 const int TOTAL_DIAS = DIAS + ANTES;
 
 // AAAAMMDDHH * 100 + interval of the hour: one sample interval of the calendar.
@@ -47,18 +48,13 @@ void leCalendario(const std::string &dia, const FonteDias &fonte, const ResumoDi
 
   // The weeks before the calendar: their totals only.
   const std::vector<std::string> antes(dias.begin(), dias.begin() + ANTES);
-  const std::map<std::string, TotaisDia> totaisAntes = totaisDosDias(fonte, antes);
+  std::map<std::string, TotaisDia> totais = totaisDosDias(fonte, antes);
   std::vector<ResumoDia> resumos(DIAS);
-  std::vector<TotaisDia> totais(TOTAL_DIAS);
-  for (int i = 0; i < ANTES; ++i) {
-    const auto t = totaisAntes.find(dias[i]);
-    totais[i] = t == totaisAntes.end() ? TotaisDia{} : t->second;
-  }
   for (int i = ANTES; i < TOTAL_DIAS; ++i) {
     ResumoDia &r = resumos[i - ANTES];
     if (i == TOTAL_DIAS - 1) r = mostrado;
     else resumoDoDia(fonte, dias[i], &r);
-    totais[i] = totaisDe(r);
+    totais[dias[i]] = totaisDe(r);
   }
 
   // An interval of the book's passages is without record when amostras has no
@@ -79,8 +75,7 @@ void leCalendario(const std::string &dia, const FonteDias &fonte, const ResumoDi
   for (int i = ANTES; i < TOTAL_DIAS; ++i) {
     SaudeDia s{};
     s.resumo = resumos[i - ANTES];
-    for (int w = 0; w < SEMANAS_VOLUME; ++w)
-      for (int p = 0; p < MAX_PISTAS; ++p) s.semanas[w][p] = totais[i - 7 * (w + 1)].contadas[p];
+    semanasAntes(totais, &s);
     s.inteiro = diaFinal(dias[i], fonte.agora);
     julgaDia(s, pistas, *fonte.lim);
 
@@ -88,7 +83,7 @@ void leCalendario(const std::string &dia, const FonteDias &fonte, const ResumoDi
     dc.dia = dias[i];
     dc.semana = diaDaSemana(dias[i]);
     dc.volume = 0;
-    for (int p = 0; p < pistas; ++p) dc.volume += totais[i].contadas[p];
+    for (int p = 0; p < pistas; ++p) dc.volume += totais[dias[i]].contadas[p];
     std::vector<std::string> semRegistro;
     for (int k = 0; k < 24 * porHora; ++k) {
       long long n = 0;

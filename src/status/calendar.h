@@ -1,8 +1,8 @@
-// Rules: the calendar of the day's picture, a state for each of the 31 days up
-// to the day shown, each judged by all the rules of the day health.
+// Mode --trafego: the calendar of the day's picture, a state for each of the 31
+// days up to the day shown, each judged by all the rules of the day health.
 #pragma once
 
-#include "status/day.h"
+#include "status/day_source.h"
 
 #include <string>
 #include <vector>

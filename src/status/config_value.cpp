@@ -3,6 +3,7 @@
 #include "status/config_value.h"
 
 #include "clock/clock.h"
+#include "cycle/state.h"
 #include "status/dates.h"
 
 void configuracaoDoPrograma(Configuracao *c) {
@@ -27,17 +28,23 @@ void configuracaoDoPrograma(Configuracao *c) {
   // END copy of the program's configuration
 }
 
-std::string recusaDaConfiguracao(const Configuracao &c) {
-  if (configuracaoRecusada(c.leitura))
-    for (const ProblemaConfig &p : problemasConfig(c.leitura))
-      if (p.efeito != EFEITO_SEGUE) return p.texto;
-  return "";
+ParametrosContagem contagemDe(const Configuracao &c) {
+  ParametrosContagem k{};
+  k.pistas = c.pistas;
+  k.T = c.T;
+  k.eixos = c.eixos;
+  for (int p = 0; p < MAX_PISTAS; ++p) k.distancia[p] = c.distancia[p];
+  for (int i = 0; i < MAX_CATEGORIAS; ++i) k.categorias[i] = c.tabelaCategorias[i];
+  for (int i = 0; i < N_FATORES; ++i) k.fatores[i] = c.fatores[i];
+  return k;
 }
 
-std::string configuracaoEAgora(Configuracao *c, time_t *agora) {
-  configuracaoDoPrograma(c);
-  char texto[TS_SIZE];
-  getRelOlimex(texto);
-  *agora = horaDe(texto);
-  return recusaDaConfiguracao(*c);
+std::vector<ProblemaConfig> problemasDe(const Configuracao &c) {
+  return problemasConfig(c.leitura, contagemDe(c), c.cameras);
+}
+
+std::string recusaDaConfiguracao(const Configuracao &c) {
+  for (const ProblemaConfig &p : problemasDe(c))
+    if (p.efeito != EFEITO_SEGUE) return p.texto;
+  return "";
 }

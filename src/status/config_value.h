@@ -3,12 +3,11 @@
 #pragma once
 
 #include "cycle/config.h"
-#include "cycle/state.h"
+#include "cycle/state_types.h"
+#include "engine/engine.h"
 
 #include <ctime>
 #include <string>
-
-constexpr int N_FATORES = 7; // speed bands of the correction
 
 struct Configuracao {
   LeituraConfig leitura;                // the rows each table gave
@@ -25,6 +24,13 @@ struct Configuracao {
   Categoria tabelaCategorias[MAX_CATEGORIAS]; // the categorias table, in order
 };
 
+// The counting parameters of c: the one input of the program's classification,
+// counted condition and means, and of the day book's key.
+ParametrosContagem contagemDe(const Configuracao &c);
+
+// Every problem of c, as the program would meet it, in the report's order.
+std::vector<ProblemaConfig> problemasDe(const Configuracao &c);
+
 // Reads the configuration with the program's own readers and rules, in its
 // order, and copies it into *c.
 void configuracaoDoPrograma(Configuracao *c);
@@ -32,7 +38,3 @@ void configuracaoDoPrograma(Configuracao *c);
 // Empty when the program counts with c, else the first problem that makes it
 // refuse or end.
 std::string recusaDaConfiguracao(const Configuracao &c);
-
-// The start of a mode that reads ended days: the configuration read into *c
-// and the clock into *agora. Empty, or why the program would refuse it.
-std::string configuracaoEAgora(Configuracao *c, time_t *agora);

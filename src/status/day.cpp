@@ -1,10 +1,7 @@
-// Day reader: a day's passages read once, and where a run's ended days come from.
+// Reading: the day reader, a day's passages read once into its summary.
 #include "status/day.h"
 
 #include "clock/clock.h"
-#include "cycle/config.h"
-#include "status/book.h"
-#include "status/dates.h"
 #include "status/day_test_hook.h"
 #include "status/query.h"
 
@@ -32,7 +29,8 @@ struct Sequencia {
 
 // Takes one row (the COLUNAS, NULL allowed) into r and, when counted, hands it on.
 void somaPassagem(ResumoDia &r, Sequencia *seq, MYSQL_ROW row, const Configuracao &c,
-                  const Limites &lim, const std::function<void(const PassagemDia &)> &cada) {
+                  const ParametrosContagem &k, const Limites &lim,
+                  const std::function<void(const PassagemDia &)> &cada) {
   ++r.linhas;
   if (!row[0]) return;
   const int n = atoiDb(row[0]);
@@ -40,7 +38,7 @@ void somaPassagem(ResumoDia &r, Sequencia *seq, MYSQL_ROW row, const Configuraca
   ResumoPista &l = r.pista[n - 1];
   ++l.passagens;
   PassagemDia d;
-  d.contada = classificaPassagem(row[0], row[1], row[2], row[3], &d.p);
+  d.contada = classificaPassagem(k, row[0], row[1], row[2], row[3], &d.p);
   if (!d.contada) return;
   ++l.contadas;
   // "AAAA-MM-DD HH:MM:SS"
@@ -92,7 +90,7 @@ struct EmEspera {
 };
 const size_t BLOCO_ESPERA = 256 * 1024;
 
-void guarda(EmEspera &e, MYSQL_ROW row) {
+void seguraLinha(EmEspera &e, MYSQL_ROW row) {
   size_t n = 1;
   for (int k = 0; k < N_COLUNAS; ++k) n += (row[k] ? std::strlen(row[k]) : 0) + 1;
   if (e.blocos.empty() || e.usados.back() + n > BLOCO_ESPERA) {
@@ -133,13 +131,13 @@ MYSQL_ROW proxima(const EmEspera &e, CursorEspera &c, char *colunas[N_COLUNAS]) 
   return colunas;
 }
 
-std::string entre(const std::string &dia) {
-  return "DATAHORA between '" + dia + " 00:00:00' and '" + dia + " 23:59:59'";
-}
-
 } // namespace
 
 void aoMeioDaLeituraDoDia(void (*gancho)()) { g_meioDaLeitura = gancho; }
+
+std::string condicaoDoDia(const std::string &dia) {
+  return "DATAHORA between '" + dia + " 00:00:00' and '" + dia + " 23:59:59'";
+}
 
 void leDia(const std::string &dia, const Configuracao &c, const std::string &indice,
            const Limites &lim, ResumoDia *r,
@@ -148,13 +146,14 @@ void leDia(const std::string &dia, const Configuracao &c, const std::string &ind
   r->dia = dia;
   r->T = c.T;
   Sequencia seq[MAX_PISTAS];
+  const ParametrosContagem k = contagemDe(c);
   if (indice.empty()) {
     // Without the index no order of the server follows the program's; this one
     // at least gives every run the same answer.
     const std::string stmt = std::string("select ") + COLUNAS +
-                             " from passagens where consol in (0, 1) and " + entre(dia) +
+                             " from passagens where consol in (0, 1) and " + condicaoDoDia(dia) +
                              " order by DATAHORA, TVEL, TOCUP, NR_EIXOS, NR_PISTA";
-    consulta(stmt.c_str(), [&](MYSQL_ROW row) { somaPassagem(*r, seq, row, c, lim, cada); });
+    consulta(stmt.c_str(), [&](MYSQL_ROW row) { somaPassagem(*r, seq, row, c, k, lim, cada); });
     return;
   }
   // The program read an interval's rows in the index's order: by DATAHORA and,
@@ -165,7 +164,7 @@ void leDia(const std::string &dia, const Configuracao &c, const std::string &ind
   const std::string tabela = passagensComIndice(indice);
   auto leitura = [&](int consol) {
     return std::string("select ") + COLUNAS + " from " + tabela + " where consol = " +
-           std::to_string(consol) + " and " + entre(dia) + " order by DATAHORA";
+           std::to_string(consol) + " and " + condicaoDoDia(dia) + " order by DATAHORA";
   };
   DbSession s(LEITURA);
   s.exec("set session transaction isolation level repeatable read");
@@ -175,7 +174,7 @@ void leDia(const std::string &dia, const Configuracao &c, const std::string &ind
   s.exec(leitura(0).c_str());
   {
     DbResult res(s.useResult());
-    while (MYSQL_ROW row = res.next()) guarda(espera, row);
+    while (MYSQL_ROW row = res.next()) seguraLinha(espera, row);
     s.checkRowsEnded();
   }
   if (g_meioDaLeitura) g_meioDaLeitura();
@@ -186,10 +185,10 @@ void leDia(const std::string &dia, const Configuracao &c, const std::string &ind
   MYSQL_ROW x = ra.next(), y = proxima(espera, cursor, colunas);
   while (x || y) {
     if (x && (!y || std::strcmp(x[4] ? x[4] : "", y[4] ? y[4] : "") <= 0)) {
-      somaPassagem(*r, seq, x, c, lim, cada);
+      somaPassagem(*r, seq, x, c, k, lim, cada);
       x = ra.next();
     } else {
-      somaPassagem(*r, seq, y, c, lim, cada);
+      somaPassagem(*r, seq, y, c, k, lim, cada);
       y = proxima(espera, cursor, colunas);
     }
   }
@@ -200,94 +199,4 @@ void leDia(const std::string &dia, const Configuracao &c, const std::string &ind
 
 bool leituraConsistente(const std::string &motor) {
   return strcasecmp(motor.c_str(), "InnoDB") == 0;
-}
-
-namespace {
-
-// Reads dia whole and hands it to the run's keeping step when it is final.
-void leEGuarda(const FonteDias &f, const std::string &dia, ResumoDia *r) {
-  leDia(dia, *f.config, f.indice, *f.lim, r);
-  if (f.guarda && diaFinal(dia, f.agora)) f.guarda(*r);
-}
-
-} // namespace
-
-FonteDias fonteDosDias(const Configuracao &c, const Limites &lim, const std::string &lugar,
-                       const std::string &indice, time_t agora, bool todos) {
-  FonteDias f;
-  f.indice = indice;
-  f.agora = agora;
-  f.config = &c;
-  f.lim = &lim;
-  f.livro = livroDe(lugar, c, lim);
-  f.gravavel = livroGravavel(f.livro);
-  f.todos = todos;
-  f.guarda = [livro = f.livro](const ResumoDia &r) { guardaNoLivro(livro, r); };
-  return f;
-}
-
-bool resumoDoDia(const FonteDias &f, const std::string &dia, ResumoDia *r) {
-  if (leDoLivro(f.livro, dia, r)) return true;
-  if (!f.todos && !f.lerDoBanco.count(dia)) {
-    *r = ResumoDia{};
-    r->dia = dia;
-    r->T = f.config->T;
-    return false;
-  }
-  leEGuarda(f, dia, r);
-  return true;
-}
-
-TotaisDia totaisDe(const ResumoDia &r) {
-  TotaisDia t{};
-  t.linhas = r.linhas;
-  for (int i = 0; i < MAX_PISTAS; ++i) t.contadas[i] = totalDia(r, i);
-  return t;
-}
-
-void semanasAntes(const std::map<std::string, TotaisDia> &totais, SaudeDia *s) {
-  s->semanasFaltando = 0;
-  for (int w = 0; w < SEMANAS_VOLUME; ++w) {
-    const auto t = totais.find(diaDeslocado(s->resumo.dia, -7 * (w + 1)));
-    if (t == totais.end()) ++s->semanasFaltando;
-    for (int p = 0; p < MAX_PISTAS; ++p)
-      s->semanas[w][p] = t == totais.end() ? 0 : t->second.contadas[p];
-  }
-}
-
-std::map<std::string, TotaisDia> totaisDosDias(const FonteDias &f,
-                                               const std::vector<std::string> &dias) {
-  std::map<std::string, TotaisDia> v;
-  std::string resto;
-  for (const std::string &dia : dias) {
-    if (v.count(dia)) continue;
-    ResumoDia r;
-    if (leDoLivro(f.livro, dia, &r)) {
-      v[dia] = totaisDe(r);
-    } else if (f.lerDoBanco.count(dia) || (f.todos && f.gravavel && diaFinal(dia, f.agora))) {
-      // A day the run keeps is read whole once.
-      leEGuarda(f, dia, &r);
-      v[dia] = totaisDe(r);
-    } else if (f.todos) {
-      v[dia] = TotaisDia{};
-      resto += (resto.empty() ? "" : " or ") + entre(dia);
-    }
-  }
-  if (resto.empty()) return v;
-  char contada[CONDICAO_SIZE];
-  condicaoContada(contada, sizeof contada);
-  // One grouped count of the days the book lacks.
-  const std::string stmt = "select date(DATAHORA), NR_PISTA, count(*), sum(" +
-                           std::string(contada) + ") from " + passagensComIndice(f.indice) +
-                           " where consol in (0, 1) and (" + resto + ") group by 1, 2";
-  consulta(stmt.c_str(), [&](MYSQL_ROW row) {
-    if (!row[0]) return;
-    auto it = v.find(row[0]);
-    if (it == v.end()) return;
-    it->second.linhas += numeroDaColuna(row, 2);
-    const long long pista = numeroDaColuna(row, 1);
-    if (pista >= 1 && pista <= MAX_PISTAS)
-      it->second.contadas[pista - 1] += numeroDaColuna(row, 3);
-  });
-  return v;
 }

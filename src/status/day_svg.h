@@ -1,4 +1,4 @@
-// Presentation: the day's picture.
+// Mode --trafego: the day's picture.
 #pragma once
 
 #include "status/traffic.h"

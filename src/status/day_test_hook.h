@@ -1,4 +1,4 @@
-// Day reader, for tests only: a moment inside the day reader.
+// Reading: the day reader's test seam, for tests only: a moment inside it.
 #pragma once
 
 // From now on leDia calls gancho (nullptr: nothing) once per day read with the

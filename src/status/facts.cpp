@@ -77,9 +77,18 @@ void lePendencias(Fatos &f, int T) {
     f.intervalosVencidos = ladrilha ? numeroDaColuna(r, 0) : -1;
     f.antigaVencida = textoDaColuna(r, 1);
   });
+  // How late publication is: since the end of the oldest ended interval that
+  // still waits, so a healthy program reads its poll and pause, whatever the
+  // period. Without intervals that tile the day, since the passage itself.
   f.atrasoS = 0;
   if (!f.antigaVencida.empty()) {
-    const time_t t = horaDe(f.antigaVencida);
+    time_t t = horaDe(f.antigaVencida);
+    if (ladrilha && t >= 0) {
+      char inicio[TS_SIZE], fim[TS_SIZE];
+      limitesDoIntervalo(T, f.antigaVencida.c_str(), inicio, fim);
+      t = horaDe(fim);
+      if (t >= 0) ++t; // the end is the interval's last second
+    }
     if (t >= 0) f.atrasoS = std::max<long long>(0, f.agoraT - t);
   }
   consulta("select count(*) from passagens where consol=0 and " PASSAGEM_INVALIDA,

@@ -8,9 +8,11 @@
 #include "status/limits.h"
 
 #include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
+
+// The final days the database's growth, and so the disk projection, is taken over.
+constexpr int DIAS_CRESCIMENTO = 7;
 
 // The board checks, at the moment of the run.
 struct Placa {
@@ -23,7 +25,7 @@ struct Placa {
   bool discoLido;
   std::string discoErro;
   double livreBytes;
-  long long passagens7d;    // rows of the last 7 final days...
+  long long passagens7d;    // rows of the last DIAS_CRESCIMENTO final days...
   int crescimentoFaltando;  // ...of which this many are missing: then no projection
   double bytesPorLinha;     // data and indexes over rows of passagens
   double diasRestantes;     // -1: not growing
@@ -49,7 +51,7 @@ struct Fatos {
   std::string maisAntiga, maisRecente;
   long long intervalosVencidos;
   std::string antigaVencida; // oldest unconsolidated passage of an ended interval
-  long long atrasoS;         // clock minus that passage, s; 0 without one
+  long long atrasoS;         // clock minus the end of that passage's interval, s; 0 without one
   long long invalidas;       // passages the start-up purge would remove
 
   // Records.
@@ -100,8 +102,6 @@ struct Leitura {
   // otherwise the book and at most one day from the database (a monitoring run).
   bool todosOsDias;
   std::string livro; // the day book's place
-  // The run's step that keeps a final day read whole.
-  std::function<void(const Livro &, const ResumoDia &)> guarda;
 };
 
 // Reads every fact, with the configuration c.

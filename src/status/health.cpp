@@ -3,7 +3,7 @@
 // counting.
 #include "status/health.h"
 
-#include "cycle/config.h"
+#include "cycle/text.h"
 #include "engine/engine.h"
 #include "status/dates.h"
 
@@ -22,9 +22,6 @@ const char *const NOME_ESTADO[N_ESTADOS] = {"ok",
 
 namespace {
 
-// The hours a stopped lane is looked for in: traffic is too thin at night to
-// tell a dead detector from an empty road.
-const int PARADA_DE = 5, PARADA_ATE = 22;
 const int HORA_NOITE = 1, HORA_DIA = 13;
 
 double pct(long long n, long long total) { return total > 0 ? 100.0 * n / total : 0.0; }
@@ -48,10 +45,6 @@ double desvioPct(double a, double b) { return 100 * std::abs(a - b) / b; }
 
 } // namespace
 
-int barraDeVelocidade(float velocidade) {
-  return std::min(std::max(cutToInt(velocidade), 0) / LARGURA_BARRA_VEL, N_BARRAS_VEL - 1);
-}
-
 std::string textoEstado(const SaudeDia &s, int pista) {
   const EstadoPista e = s.estado[pista - 1];
   return e == EST_OK ? std::string(NOME_ESTADO[e])
@@ -60,6 +53,23 @@ std::string textoEstado(const SaudeDia &s, int pista) {
 
 std::string textoFalha(const SaudeDia &s, int pista) {
   return "pista " + std::to_string(pista) + " " + textoEstado(s, pista);
+}
+
+TotaisDia totaisDe(const ResumoDia &r) {
+  TotaisDia t{};
+  t.linhas = r.linhas;
+  for (int i = 0; i < MAX_PISTAS; ++i) t.contadas[i] = totalDia(r, i);
+  return t;
+}
+
+void semanasAntes(const std::map<std::string, TotaisDia> &totais, SaudeDia *s) {
+  s->semanasFaltando = 0;
+  for (int w = 0; w < SEMANAS_VOLUME; ++w) {
+    const auto t = totais.find(diaDeslocado(s->resumo.dia, semanaAntes(w)));
+    if (t == totais.end()) ++s->semanasFaltando;
+    for (int p = 0; p < MAX_PISTAS; ++p)
+      s->semanas[w][p] = t == totais.end() ? 0 : t->second.contadas[p];
+  }
 }
 
 long long totalDia(const ResumoDia &r, int i) {

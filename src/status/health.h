@@ -1,48 +1,19 @@
-// Rules: the day health, the facts of one day per lane and the rules that
-// judge whether each lane's counts can be believed. Pure: no database, no clock.
+// Rules: the day health, the rules that judge whether each lane's counts can
+// be believed, on a day's summary. Pure: no database, no clock.
 #pragma once
 
-#include "cycle/state.h"
+#include "status/day_summary.h"
 #include "status/limits.h"
 
+#include <map>
 #include <string>
 
-constexpr int N_CLASSES = 7;                        // speed classes of the record
-constexpr int MAX_INTERVALOS_DIA = 24 * 60 / 5;     // sample intervals of a day at 5 min
-constexpr int N_BARRAS_VEL = 21;                    // 10 km/h speed bars; the last open
-constexpr int LARGURA_BARRA_VEL = 10;
-// The bar of a corrected speed (km/h): the speed cut to whole km/h over the bar's width.
-int barraDeVelocidade(float velocidade);
-constexpr int SEMANAS_VOLUME = 4;                   // earlier weekdays the volume rule compares
-// The car band of the calibration rule: lengths in whole cm, ends included.
-constexpr int CARRO_MIN_CM = 250, CARRO_MAX_CM = 700;
-constexpr int N_COMPR_CARRO = CARRO_MAX_CM - CARRO_MIN_CM + 1;
-
-// The facts of one lane's day that no threshold changes; only the count of
-// implausible passages depends on the speed and length limits, which the day
-// book keeps in its key.
-struct ResumoPista {
-  long long passagens;      // rows with this NR_PISTA, counted or not
-  long long contadas;       // those the program's counting accepts
-  long long implausiveis;   // counted, faster than velocidadeMax or longer than comprimentoMax
-  long long maiorSequencia; // longest run of counted passages with one TVEL and TOCUP
-  std::string seqTvel, seqTocup, seqInicio; // that run's reading and its first DATAHORA
-  long long hora[24];                     // counted, per clock hour
-  long long intervalo[MAX_INTERVALOS_DIA]; // counted, per sample interval of the period
-  long long cat[MAX_CATEGORIAS];
-  long long classe[N_CLASSES];
-  long long barraVel[N_BARRAS_VEL];       // of the cut corrected speed
-  // Car-band passages (2 axles where axles are detected) per whole cm from
-  // CARRO_MIN_CM: the median stays exact from the book.
-  long long comprCarro[N_COMPR_CARRO];
-};
-
-struct ResumoDia {
-  std::string dia; // AAAA-MM-DD
-  int T;           // the period the intervals are of
-  long long linhas; // every row of the day, any lane: the database's growth
-  ResumoPista pista[MAX_PISTAS];
-};
+// The volume rule's weeks: the same weekday 1 to SEMANAS_VOLUME weeks before a
+// day, the w-th (0-based) semanaAntes(w) days from it; they reach
+// DIAS_SEMANAS_VOLUME days back.
+constexpr int SEMANAS_VOLUME = 4;
+constexpr int semanaAntes(int w) { return -7 * (w + 1); }
+constexpr int DIAS_SEMANAS_VOLUME = 7 * SEMANAS_VOLUME;
 
 // Lane states of the day health, in the order they are tried; the first failing one wins.
 enum EstadoPista { EST_OK, EST_PARADA, EST_CONSTANTE, EST_IMPLAUSIVEL, EST_INVALIDAS,
@@ -107,6 +78,11 @@ void julgaDia(SaudeDia &s, int pistas, const Limites &lim);
 std::string textoEstado(const SaudeDia &s, int pista);
 // A failing lane as every view names it: "pista 2 parada: 0 passagens das ...".
 std::string textoFalha(const SaudeDia &s, int pista);
+// The totals of a day's summary.
+TotaisDia totaisDe(const ResumoDia &r);
+// The volume rule's weeks of s's day from totais: their counted passages, and
+// how many of them totais lacks.
+void semanasAntes(const std::map<std::string, TotaisDia> &totais, SaudeDia *s);
 // Counted passages of lane index i over the day.
 long long totalDia(const ResumoDia &r, int i);
 // Percentage of lane `pista`'s passages of the day that the program does not count.

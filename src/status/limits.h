@@ -5,10 +5,16 @@
 
 // A range alerts where the plugin guidelines say (a plain number: above it, or
 // below it for a figure that warns when it falls).
+// The hours a stopped lane is looked for in, from PARADA_DE to PARADA_ATE:
+// traffic is too thin at night to tell a dead detector from an empty road.
+constexpr int PARADA_DE = 5, PARADA_ATE = 22;
+constexpr int PARADA_HORAS_PADRAO = 4; // whole hours in that window without a passage
+
 struct Limites {
-  Limiar atrasoAviso;                       // minutes of lag for a warning...
-  bool atrasoAvisoDado = false;             // ...unless given: above 2 periods + 1
-  Limiar atrasoCritico = limiarAte(60);     // minutes of lag for a critical state
+  Limiar atrasoAviso;                       // minutes late for a warning...
+  bool atrasoAvisoDado = false;             // ...unless given: above 1 period + 1
+  Limiar atrasoCritico;                     // minutes late for a critical state...
+  bool atrasoCriticoDado = false;           // ...unless given: above max(60, 2 periods + 1)
   Limiar registroAviso = limiarAte(60);     // minutes a record may wait for its sender
   Limiar listaAviso = limiarAte(60);        // minutes a picture list may wait for its sender
   int silencioMin = 120;                    // minutes without a passage that make a lane silent...
@@ -16,7 +22,7 @@ struct Limites {
   Limiar discoAviso = limiarDesde(10);      // free disk, percent
 
   // Day health: each lane's first failing state.
-  int paradaHoras = 4;          // whole hours (05:00-22:00) a lane counted nothing...
+  int paradaHoras = PARADA_HORAS_PADRAO; // whole hours of that window a lane counted nothing...
   int paradaOutras = 20;        // ...while the other lanes together counted this many in each
   int sequenciaConstante = 20;  // passages in a row with the same TVEL and TOCUP
   Limiar implausivelPct = limiarAte(5); // counted passages beyond the speed or length below, %

@@ -2,25 +2,31 @@
 // report, the check and the metrics.
 #include "status/problems.h"
 
+#include "cycle/text.h"
 #include "status/dates.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+// A healthy program publishes an interval within its poll and pause, some
+// 30 s after the interval ends: one period late is one interval missed.
 Limiar limiarAtrasoAviso(const Limites &lim, int T) {
-  return lim.atrasoAvisoDado ? lim.atrasoAviso : limiarAte(2 * std::max(T, 0) + 1);
+  return lim.atrasoAvisoDado ? lim.atrasoAviso : limiarAte(std::max(T, 0) + 1);
 }
 
-namespace {
+Limiar limiarAtrasoCritico(const Limites &lim, int T) {
+  return lim.atrasoCriticoDado ? lim.atrasoCritico
+                               : limiarAte(std::max(60, 2 * std::max(T, 0) + 1));
+}
 
-// The threshold a problem broke, minutes: "limite 1 h 00 min" for a plain
-// upper bound, the range itself otherwise.
 std::string limite(const Limiar &min) {
   if (!min.dentro && !min.semInicio && !min.semFim && min.inicio == 0)
     return "limite " + duracao(static_cast<long long>(60 * min.fim));
   return "faixa " + textoLimiar(min) + " min";
 }
+
+namespace {
 
 bool alertaSegundos(const Limiar &min, long long segundos) {
   return alerta(escalaLimiar(min, 60), static_cast<double>(segundos));
@@ -29,8 +35,14 @@ bool alertaSegundos(const Limiar &min, long long segundos) {
 // The problems of the day health and of the board checks, appended to v.
 void problemasSaude(const Fatos &f, int pistas, const Limites &lim, std::vector<Problema> &v) {
   const SaudeDia &s = f.saude;
+  // Named with the judged day: the warning holds until another day is judged.
+  // An abnormal volume is real traffic (a holiday, a closed road): a note.
   for (int p = 1; p <= pistas; ++p)
-    if (s.estado[p - 1] != EST_OK) v.push_back({AVISO, S_SAUDE, textoFalha(s, p)});
+    if (s.estado[p - 1] != EST_OK)
+      v.push_back({s.estado[p - 1] == EST_VOLUME ? NOTA : AVISO, S_SAUDE,
+                   texto("pista %d %s em %s: ", p, NOME_ESTADO[s.estado[p - 1]],
+                         s.resumo.dia.c_str()) +
+                       s.figuras[p - 1]});
   const Placa &b = f.placa;
   if (b.futuras > 0)
     v.push_back({AVISO, S_RELOGIO,
@@ -52,17 +64,18 @@ void problemasSaude(const Fatos &f, int pistas, const Limites &lim, std::vector<
 
 std::vector<Problema> problemas(const Fatos &f, const Configuracao &c, const Limites &lim) {
   std::vector<Problema> v;
-  for (const ProblemaConfig &p : problemasConfig(c.leitura))
+  for (const ProblemaConfig &p : problemasDe(c))
     v.push_back({p.efeito == EFEITO_SEGUE ? AVISO : CRITICO, S_CONFIG, p.texto});
 
   if (f.programa == 0)
     v.push_back({CRITICO, S_PENDENCIAS, "viduzevazVKR parado: " + f.programaComo});
 
   const Limiar atrasoAviso = limiarAtrasoAviso(lim, c.T);
-  if (alertaSegundos(lim.atrasoCritico, f.atrasoS))
+  const Limiar atrasoCritico = limiarAtrasoCritico(lim, c.T);
+  if (alertaSegundos(atrasoCritico, f.atrasoS))
     v.push_back({CRITICO, S_PENDENCIAS,
                  "atraso da consolidacao de " + duracao(f.atrasoS) + " (" +
-                     limite(lim.atrasoCritico) + ")"});
+                     limite(atrasoCritico) + ")"});
   else if (alertaSegundos(atrasoAviso, f.atrasoS))
     v.push_back({AVISO, S_PENDENCIAS,
                  "atraso da consolidacao de " + duracao(f.atrasoS) + " (" + limite(atrasoAviso) +

@@ -84,7 +84,8 @@ int prometheus(SaidaPrometheus &saida, const Fatos &f, const Configuracao &c,
   int config = 1, avisos = 0, criticos = 0;
   for (const Problema &p : v) {
     if (p.secao == S_CONFIG) config = 0;
-    (p.gravidade == CRITICO ? criticos : avisos)++;
+    if (p.gravidade == CRITICO) ++criticos;
+    else if (p.gravidade == AVISO) ++avisos;
   }
   t.gauge("vkr_config_ok",
           "1 quando a configuracao nao tem problema que o viduzevazVKR recuse ou trate mal", config);
@@ -92,14 +93,23 @@ int prometheus(SaidaPrometheus &saida, const Fatos &f, const Configuracao &c,
     t.gauge("vkr_program_running",
             "1 quando o viduzevazVKR esta rodando (o estado do servico sob o systemd)",
             f.programa);
+  // The board's identity, for a fleet to join and group its boards by station.
+  t.metrica("vkr_info", "gauge",
+            "Identidade do contador: estacao (rede.IDVK), pistas e periodo das amostras em minutos; "
+            "sempre 1");
+  t.amostra("vkr_info",
+            "station=\"" + (c.leitura.linhasRede ? std::to_string(c.id) : std::string()) +
+                "\",lanes=\"" + std::to_string(c.pistas) + "\",period_minutes=\"" +
+                std::to_string(c.T) + "\"",
+            1);
   t.metrica("vkr_problems", "gauge",
             "Problemas que viduzevazVKR-status --check aponta, por gravidade");
   t.amostra("vkr_problems", "severity=\"warning\"", avisos);
   t.amostra("vkr_problems", "severity=\"critical\"", criticos);
 
   t.gauge("vkr_lag_seconds",
-          "Atraso da consolidacao: o relogio menos a passagem pendente mais antiga de um "
-          "intervalo encerrado; 0 sem nenhuma",
+          "Atraso da consolidacao: ha quanto tempo terminou o intervalo encerrado mais antigo "
+          "com passagens por consolidar; 0 sem nenhum",
           static_cast<double>(f.atrasoS));
   t.gauge("vkr_pending_passages", "Passagens ainda nao consolidadas",
           static_cast<double>(f.pendentes));
@@ -173,7 +183,7 @@ int prometheus(SaidaPrometheus &saida, const Fatos &f, const Configuracao &c,
             "Fracao livre do sistema de arquivos do diretorio dos registros (0 a 1)",
             f.discoLivrePct / 100);
   // For the alert rules: the lag in periods, and the time the database's disk has left.
-  if (!configuracaoRecusada(c.leitura))
+  if (recusaDaConfiguracao(c).empty())
     t.gauge("vkr_period_seconds", "Periodo das amostras (tempos.TEMPO_AMOSTRA) em segundos",
             c.T * 60.0);
   if (f.placa.discoLido && f.placa.diasRestantes >= 0)

@@ -2,8 +2,11 @@
 // its own line.
 #include "status/report.h"
 
+#include "cycle/cycle.h"
+#include "cycle/text.h"
 #include "status/dates.h"
 #include "status/day.h"
+#include "status/text_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +15,7 @@
 namespace {
 
 void linha(const char *rotulo, const std::string &valor) {
-  std::printf("  %-28s: %s\n", rotulo, valor.c_str());
+  std::fputs(linhaRotulada(rotulo, valor).c_str(), stdout);
 }
 
 std::string n(long long v) { return std::to_string(v); }
@@ -29,7 +32,8 @@ std::string comIdade(const Fatos &f, const std::string &t) {
 void problemasDa(const std::vector<Problema> &v, Secao s) {
   for (const Problema &p : v)
     if (p.secao == s)
-      std::printf("%s: %s\n", p.gravidade == CRITICO ? "CRITICO" : "AVISO", p.texto.c_str());
+      std::printf("%s: %s\n", p.gravidade == CRITICO ? "CRITICO" : p.gravidade == AVISO ? "AVISO" : "NOTA",
+                  p.texto.c_str());
 }
 
 std::string bytes(double b) {
@@ -77,12 +81,13 @@ void linhasSaude(const Fatos &f, int pistas, Secao secao, std::string *titulo,
     linhas->push_back({"Espaco livre", b.discoLido ? bytes(b.livreBytes)
                                                    : "desconhecido: " + b.discoErro});
     const bool incompleto = b.crescimentoFaltando > 0;
+    const double porDia = b.passagens7d / static_cast<double>(DIAS_CRESCIMENTO);
     linhas->push_back({"Crescimento de passagens",
-                       incompleto ? texto("- (%d dos ultimos 7 dias fora do livro)",
-                                          b.crescimentoFaltando)
-                                  : texto("%.0f passagens/dia (ultimos 7 dias) x %.0f B = %s/dia",
-                                          b.passagens7d / 7.0, b.bytesPorLinha,
-                                          bytes(b.passagens7d / 7.0 * b.bytesPorLinha).c_str())});
+                       incompleto ? texto("- (%d dos ultimos %d dias fora do livro)",
+                                          b.crescimentoFaltando, DIAS_CRESCIMENTO)
+                                  : texto("%.0f passagens/dia (ultimos %d dias) x %.0f B = %s/dia",
+                                          porDia, DIAS_CRESCIMENTO, b.bytesPorLinha,
+                                          bytes(porDia * b.bytesPorLinha).c_str())});
     if (b.discoLido)
       linhas->push_back({"Dias ate encher", incompleto ? std::string("-")
                                             : b.diasRestantes < 0
@@ -162,10 +167,13 @@ void imprimeRelatorio(const Fatos &f, const Configuracao &c, const Limites &lim)
   linha("Intervalos encerrados", f.intervalosVencidos < 0 ? "- (periodo nao suportado)"
                                                           : n(f.intervalosVencidos));
   linha("Atraso da consolidacao", duracao(f.atrasoS) + " (" + n(f.atrasoS) + " s)");
+  linha("Atraso: aviso / critico", limite(limiarAtrasoAviso(lim, c.T)) + " / " +
+                                       limite(limiarAtrasoCritico(lim, c.T)));
   if (f.intervalosVencidos >= 0)
-    // Backlog mode takes one interval per pass, and a pass sleeps 5 s.
-    linha("Tempo para esvaziar", "~" + duracao(f.intervalosVencidos * 5) + " (" +
-                                     n(f.intervalosVencidos) + " ciclos de 5 s, um intervalo por ciclo)");
+    // Backlog mode takes one interval per pass, and a pass ends in the cycle's pause.
+    linha("Tempo para esvaziar",
+          "~" + duracao(f.intervalosVencidos * PAUSA_CICLO_S) + " (" + n(f.intervalosVencidos) +
+              texto(" ciclos de %u s, um intervalo por ciclo)", PAUSA_CICLO_S));
   linha("Invalidas (purga na partida)", n(f.invalidas));
   problemasDa(v, S_PENDENCIAS);
 
@@ -215,7 +223,8 @@ void imprimeRelatorio(const Fatos &f, const Configuracao &c, const Limites &lim)
   secaoSaude(f, c.pistas, v, S_RELOGIO);
   secaoSaude(f, c.pistas, v, S_BANCO);
 
-  int criticos = 0, avisos = 0;
-  for (const Problema &p : v) (p.gravidade == CRITICO ? criticos : avisos)++;
-  std::printf("\nResumo: %d problemas criticos, %d avisos\n", criticos, avisos);
+  int conta[3] = {0, 0, 0};
+  for (const Problema &p : v) ++conta[p.gravidade];
+  std::printf("\nResumo: %d problemas criticos, %d avisos%s\n", conta[CRITICO], conta[AVISO],
+              conta[NOTA] ? texto(", %d notas", conta[NOTA]).c_str() : "");
 }

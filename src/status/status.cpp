@@ -90,6 +90,9 @@ void ajuda() {
       "                        invalida)\n"
       "  --check               uma linha para a monitoracao (Nagios, Icinga, Naemon,\n"
       "                        Zabbix); sai com 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
+      "    --only-day-health   so a saude dos detectores no dia julgado, que vale o dia\n"
+      "                        inteiro: um servico a parte na monitoracao\n"
+      "    --no-day-health     tudo menos a saude dos detectores no dia julgado\n"
       "  --audit AAAA-MM-DD    reconta cada registro do dia a partir das passagens\n"
       "                        consolidadas e compara com o arquivo, byte a byte; sai com\n"
       "                        0 tudo identico, 1 diferencas ou faltas, 2 impossivel\n"
@@ -126,15 +129,17 @@ void ajuda() {
       "Limites (relatorio, --check e --prometheus). Cada um aceita um numero ou uma faixa\n"
       "[@]inicio:fim como nos plugins de monitoracao: 10 alerta fora de 0..10, 10: abaixo\n"
       "de 10, ~:10 acima de 10, 10:20 fora de 10..20, @10:20 dentro de 10..20.\n"
-      "  --lag-critical MIN    atraso da consolidacao CRITICAL acima de MIN (padrao %s)\n"
-      "  --lag-warning MIN     atraso WARNING acima de MIN (padrao 2 periodos + 1)\n"
+      "  --lag-critical MIN    atraso da consolidacao CRITICAL acima de MIN (padrao o maior\n"
+      "                        de 60 e 2 periodos + 1); o atraso: ha quanto tempo terminou\n"
+      "                        o intervalo mais antigo com passagens por consolidar\n"
+      "  --lag-warning MIN     atraso WARNING acima de MIN (padrao 1 periodo + 1)\n"
       "  --unsent-warning MIN  registro nao enviado ha mais de MIN (padrao %s)\n"
       "  --queued-warning MIN  lista de imagens na fila ha mais de MIN (padrao %s)\n"
       "  --disk-warning PCT    espaco livre abaixo de PCT %% (padrao %s)\n"
       "  --silent-minutes MIN  pista sem passagens ha MIN... (padrao %d)\n"
       "  --silent-others N     ...enquanto as outras contaram N ou mais (padrao %d)\n"
       "\n",
-      VKR_BOOK_DIR, textoLimiar(d.atrasoCritico).c_str(), textoLimiar(d.registroAviso).c_str(),
+      VKR_BOOK_DIR, textoLimiar(d.registroAviso).c_str(),
       textoLimiar(d.listaAviso).c_str(), textoLimiar(d.discoAviso).c_str(), d.silencioMin,
       d.silencioOutras);
   std::printf(
@@ -205,13 +210,15 @@ struct Pedido {
   const char *arquivo = nullptr;  // --prometheus's file
   bool verificaPrograma = true;
   bool seDiretorio = false;       // --if-dir-exists
+  Escopo escopo = ESCOPO_TUDO;    // --only-day-health, --no-day-health
+  int escopos = 0;                // which of the two were given: bits 1 and 2
   std::string livro = VKR_BOOK_DIR; // --livro
   bool ajuda = false;
   std::string erro;
 };
 
 enum { O_CHECK = 256, O_AUDIT, O_TRAFEGO, O_ANO, O_CSV, O_SVG, O_PROMETHEUS, O_SEM_SERVICO, O_DIA,
-       O_RELOGIO, O_LIVRO, O_SE_DIRETORIO, O_LIMITE, O_LIMIAR = O_LIMITE + 64 };
+       O_RELOGIO, O_LIVRO, O_SE_DIRETORIO, O_SO_SAUDE, O_SEM_SAUDE, O_LIMITE, O_LIMIAR = O_LIMITE + 64 };
 
 // Rule parameters: whole numbers.
 const struct {
@@ -292,6 +299,8 @@ Pedido analisa(int argc, char **argv) {
       {"clock-warning", no_argument, nullptr, O_RELOGIO},
       {"livro", required_argument, nullptr, O_LIVRO},
       {"if-dir-exists", no_argument, nullptr, O_SE_DIRETORIO},
+      {"only-day-health", no_argument, nullptr, O_SO_SAUDE},
+      {"no-day-health", no_argument, nullptr, O_SEM_SAUDE},
   };
   for (int k = 0; k < N_LIMITES; ++k)
     opcoes.push_back({LIMITES[k].nome, required_argument, nullptr, O_LIMITE + k});
@@ -337,6 +346,9 @@ Pedido analisa(int argc, char **argv) {
       else p.livro = optarg;
     } else if (c == O_SE_DIRETORIO) {
       p.seDiretorio = true;
+    } else if (c == O_SO_SAUDE || c == O_SEM_SAUDE) {
+      p.escopo = c == O_SO_SAUDE ? ESCOPO_SO_SAUDE : ESCOPO_SEM_SAUDE;
+      p.escopos |= c == O_SO_SAUDE ? 1 : 2;
     } else if (c >= O_LIMITE && c < O_LIMITE + N_LIMITES) {
       if (!inteiro(optarg, p.lim.*LIMITES[c - O_LIMITE].campo))
         p.erro = std::string("valor invalido para --") + LIMITES[c - O_LIMITE].nome;
@@ -346,6 +358,7 @@ Pedido analisa(int argc, char **argv) {
         p.erro = std::string("valor invalido para --") + x.nome + ": '" + optarg +
                  "' nao e um numero nem uma faixa [@]inicio:fim com inicio <= fim";
       if (x.campo == &Limites::atrasoAviso) p.lim.atrasoAvisoDado = true;
+      if (x.campo == &Limites::atrasoCritico) p.lim.atrasoCriticoDado = true;
     } else if (c == ':') {
       semValor(p, argv[optind - 1]);
     } else {
@@ -379,6 +392,9 @@ std::string valida(const Pedido &p) {
     return "valor invalido para --car-length: use um comprimento em cm maior que 0";
   if (p.seDiretorio && (p.modo != PROMETHEUS || !p.arquivo))
     return "--if-dir-exists so com --prometheus ARQUIVO";
+  if (p.escopos > 0 && p.modo != VERIFICACAO)
+    return "--only-day-health e --no-day-health so com --check";
+  if (p.escopos == 3) return "use --only-day-health ou --no-day-health, nao os dois";
   return "";
 }
 
@@ -417,12 +433,11 @@ int executa(const Pedido &p) {
   leitura.dia24h = relatorio;
   leitura.todosOsDias = relatorio;
   leitura.livro = p.livro;
-  leitura.guarda = [](const Livro &l, const ResumoDia &r) { guardaNoLivro(l, r); };
   leFatos(f, c, p.lim, leitura);
   cuidaDoLivro(f.livro, f.agoraT);
   if (e.semMetricas) return 0;
   if (p.verificaPrograma) leExecucao(f);
-  if (e.modo == VERIFICACAO) return imprimeVerificacao(f, c, p.lim);
+  if (e.modo == VERIFICACAO) return imprimeVerificacao(f, c, p.lim, p.escopo);
   if (e.modo == PROMETHEUS) return prometheus(e.metricas, f, c, p.lim);
   imprimeRelatorio(f, c, p.lim);
   return 0;

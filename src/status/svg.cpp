@@ -1,6 +1,8 @@
 // Presentation: the SVG text every picture is written with.
 #include "status/svg.h"
 
+#include "cycle/text.h"
+
 #include <cmath>
 #include <cstdio>
 

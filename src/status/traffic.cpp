@@ -1,6 +1,6 @@
-// Presentation: the day's traffic (--trafego), volumes, peak hour, speeds,
-// categories and directions of one day's counted passages, as text, CSV or a
-// picture.
+// Mode --trafego: its pipeline. The day read once through the day source and
+// kept, then its volumes, peak hour, speeds, categories and directions of the
+// counted passages, as text, CSV or a picture.
 #include "status/traffic.h"
 
 #include "clock/clock.h"
@@ -9,8 +9,10 @@
 #include "status/config_value.h"
 #include "status/dates.h"
 #include "status/day.h"
+#include "status/day_source.h"
 #include "status/day_svg.h"
 #include "status/query.h"
+#include "status/text_line.h"
 #include "status/whole_file.h"
 
 #include <algorithm>
@@ -22,9 +24,7 @@
 
 namespace {
 
-void impossivel(const std::string &motivo) {
-  std::fprintf(stderr, "viduzevazVKR-status: trafego impossivel: %s\n", motivo.c_str());
-}
+void impossivel(const std::string &motivo) { modoImpossivel("trafego", motivo); }
 
 // The figures that follow from the counts: peak hour and percentiles.
 void fecha(Bloco &b, std::vector<float> &vel, int T) {
@@ -91,9 +91,10 @@ void leDiaTrafego(DiaTrafego &d, const Configuracao &c, const std::string &indic
   }
 
   // The record's means, by the program's own rule.
+  const ParametrosContagem contagem = contagemDe(c);
   for (int k = 0; k < n; ++k)
     for (int p = 0; p < d.pistas; ++p) {
-      const MediasPista m = mediasDe(somas[static_cast<size_t>(k) * MAX_PISTAS + p]);
+      const MediasPista m = mediasDe(contagem, somas[static_cast<size_t>(k) * MAX_PISTAS + p]);
       d.intervalos[static_cast<size_t>(p) * n + k].velocidade = m.velocMedia;
       d.intervalos[static_cast<size_t>(p) * n + k].comprimento = m.comprMedio;
     }
@@ -139,7 +140,7 @@ std::string pct(long long parte, long long todo) {
 std::string kmh(int v) { return v < 0 ? "-" : std::to_string(v); }
 
 void linha(const std::string &rotulo, const std::string &valor) {
-  std::printf("  %-28s: %s\n", rotulo.c_str(), valor.c_str());
+  std::fputs(linhaRotulada(rotulo, valor).c_str(), stdout);
 }
 
 // "<40 km/h", "40-59 km/h", ">=140 km/h": read from the program's own classes.
@@ -230,17 +231,12 @@ void imprimeCsv(const DiaTrafego &d) {
 
 int trafego(const char *dia, Saida saida, const char *arquivo, const Limites &lim,
             const std::string &livro) {
-  if (!diaValido(dia)) {
-    impossivel(std::string("data invalida '") + dia + "' (use AAAA-MM-DD)");
-    return STATUS_IMPOSSIVEL;
-  }
   Configuracao c;
   time_t agora;
-  const std::string recusa = configuracaoEAgora(&c, &agora);
-  if (!recusa.empty()) {
-    impossivel("configuracao: " + recusa);
+  const std::string falha =
+      diaValido(dia) ? "" : "data invalida '" + std::string(dia) + "' (use AAAA-MM-DD)";
+  if (!abreModo("trafego", falha, &c, &agora))
     return STATUS_IMPOSSIVEL;
-  }
 
   DiaTrafego d;
   d.dia = dia;
@@ -249,16 +245,11 @@ int trafego(const char *dia, Saida saida, const char *arquivo, const Limites &li
   d.id = c.id;
   d.nIntervalos = 24 * 60 / d.T;
   d.semana = diaDaSemana(d.dia);
-  // Each final day read whole is kept at once: an interrupted run loses
-  // nothing it finished.
   const FonteDias fonte =
       fonteDosDias(c, lim, livro, indiceConsolDatahora(), agora, true);
   ResumoDia resumo;
   leDiaTrafego(d, c, fonte.indice, lim, &resumo);
-  // The day was read whole: a final one enters the book if it is not there.
-  ResumoDia noLivro;
-  if (diaFinal(d.dia, fonte.agora) && !leDoLivro(fonte.livro, d.dia, &noLivro))
-    fonte.guarda(resumo);
+  guardaDiaLido(fonte, resumo);
   cuidaDoLivro(fonte.livro, fonte.agora);
 
   if (saida == SAIDA_TEXTO) {

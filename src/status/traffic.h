@@ -1,6 +1,6 @@
-// Presentation: the day's traffic (--trafego), volumes, peak hour, speeds,
-// categories and directions of one day's counted passages, as text, CSV or a
-// picture; what the three share.
+// Mode --trafego: the day's traffic, volumes, peak hour, speeds, categories and
+// directions of one day's counted passages, as text, CSV or a picture; what the
+// three share.
 #pragma once
 
 #include "status/calendar.h"

@@ -4,6 +4,7 @@
 
 #include "record/record.h"
 
+#include <cstdio>
 #include <cstring>
 
 bool abreInteiro(ArquivoNovo &a, const std::string &path, std::string *erro) {
@@ -31,4 +32,15 @@ bool concluiInteiro(ArquivoNovo &a, const std::string &conteudo, std::string *er
 bool gravaInteiro(const std::string &path, const std::string &conteudo, std::string *erro) {
   ArquivoNovo a;
   return abreInteiro(a, path, erro) && concluiInteiro(a, conteudo, erro);
+}
+
+bool leInteiro(const std::string &path, std::string *conteudo) {
+  FILE *f = std::fopen(path.c_str(), "r");
+  if (!f) return false;
+  char buf[8192];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) conteudo->append(buf, n);
+  const bool erro = std::ferror(f) != 0;
+  std::fclose(f);
+  return !erro;
 }

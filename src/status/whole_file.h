@@ -1,5 +1,5 @@
 // Shared: a file named on the command line (a picture, the metrics) or a day
-// of the book, written whole or not at all.
+// of the book, written whole or not at all; and a file read whole.
 #pragma once
 
 #include <string>
@@ -14,3 +14,6 @@ bool gravaInteiro(const std::string &path, const std::string &conteudo, std::str
 // creates the temporary file, then writes it and puts it in place.
 bool abreInteiro(ArquivoNovo &a, const std::string &path, std::string *erro);
 bool concluiInteiro(ArquivoNovo &a, const std::string &conteudo, std::string *erro);
+
+// Appends the whole of a file to *conteudo. False when it cannot be opened or read.
+bool leInteiro(const std::string &path, std::string *conteudo);

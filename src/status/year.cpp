@@ -1,4 +1,4 @@
-// Rules: the station's year, every figure from the valid days' unrounded
+// Mode --ano: the year's figures, every figure from the valid days' unrounded
 // volumes, rounded once where it is written.
 #include "status/year.h"
 
@@ -16,9 +16,6 @@ const char *const NOME_ESTADO_DIA_ANO[N_ESTADOS_DIA_ANO] = {
     "rejeitado por estado de pista", "sem dados"};
 
 namespace {
-
-// The hours in which a scope's silence means it had no data, as for a lane's stop.
-const int SILENCIO_DE = 5, SILENCIO_ATE = 22;
 
 // A day of the year's periodo with what every scope reads of it.
 struct DiaDoPeriodo {
@@ -78,7 +75,7 @@ bool semDados(const long long h[24], const int vezes[24], int paradaHoras) {
   if (total == 0) return true;
   if (paradaHoras <= 0) return false;
   int seguidas = 0;
-  for (int k = SILENCIO_DE; k < SILENCIO_ATE; ++k) {
+  for (int k = PARADA_DE; k < PARADA_ATE; ++k) {
     // An hour the clock skipped is not silence, and it ends a run.
     if (vezes[k] == 0) seguidas = 0;
     else if (h[k] == 0 && ++seguidas >= paradaHoras) return true;
@@ -107,13 +104,22 @@ HoraDoAno horaDoRank(const std::vector<HoraRank> &r, size_t pos,
   return h;
 }
 
-EscopoAno escopo(const std::vector<DiaDoPeriodo> &periodo, const std::vector<int> &pistas,
-                 int paradaHoras, const std::map<int, std::vector<int>> *sentidos) {
-  EscopoAno e{};
-  e.pistas = pistas;
+// What sorting a scope's days gathers from its valid ones for the figures.
+struct SomasDoEscopo {
   Tabela vol, cat[MAX_CATEGORIAS];
   double somaMes[12] = {};
-  std::vector<HoraRank> rank;
+  std::vector<HoraRank> rank; // each clock hour that happened once
+};
+
+// Sorts the days of periodo for e's lanes: rejected (with why), without data,
+// valid or kept, and each valid day's volumes into *somas.
+void ordenaDias(const std::vector<DiaDoPeriodo> &periodo, int paradaHoras, EscopoAno &e,
+                SomasDoEscopo *somas) {
+  const std::vector<int> &pistas = e.pistas;
+  Tabela &vol = somas->vol;
+  Tabela *cat = somas->cat;
+  double *somaMes = somas->somaMes;
+  std::vector<HoraRank> &rank = somas->rank;
   for (size_t i = 0; i < periodo.size(); ++i) {
     const DiaDoPeriodo &x = periodo[i];
     const int dm = std::atoi(x.dia.c_str() + 8) - 1;
@@ -165,8 +171,15 @@ EscopoAno escopo(const std::vector<DiaDoPeriodo> &periodo, const std::vector<int
         cat[c].soma1(x.mes, x.semana, static_cast<double>(n));
       }
   }
+}
 
-  e.volume = fecha(vol);
+// The scope's figures from the sums of its valid days: the AASHTO tables, the
+// monthly means, the factors, the design hours and the categories.
+void calculaFiguras(const std::vector<DiaDoPeriodo> &periodo, SomasDoEscopo &somas,
+                    const std::map<int, std::vector<int>> *sentidos, EscopoAno &e) {
+  const double *somaMes = somas.somaMes;
+  std::vector<HoraRank> &rank = somas.rank;
+  e.volume = fecha(somas.vol);
   double soma = 0, somaMedias = 0;
   int meses = 0;
   for (int m = 0; m < 12; ++m) {
@@ -215,11 +228,20 @@ EscopoAno escopo(const std::vector<DiaDoPeriodo> &periodo, const std::vector<int
 
   double somaCat = 0;
   for (int c = 0; c < MAX_CATEGORIAS; ++c) {
-    e.cat[c] = fecha(cat[c]);
+    e.cat[c] = fecha(somas.cat[c]);
     if (e.cat[c].dado) somaCat += e.cat[c].vmda;
   }
   for (int c = 0; c < MAX_CATEGORIAS; ++c)
     if (e.cat[c].dado && somaCat > 0) e.pctCat[c] = 100.0 * e.cat[c].vmda / somaCat;
+}
+
+EscopoAno escopo(const std::vector<DiaDoPeriodo> &periodo, const std::vector<int> &pistas,
+                 int paradaHoras, const std::map<int, std::vector<int>> *sentidos) {
+  EscopoAno e{};
+  e.pistas = pistas;
+  SomasDoEscopo somas;
+  ordenaDias(periodo, paradaHoras, e, &somas);
+  calculaFiguras(periodo, somas, sentidos, e);
   return e;
 }
 

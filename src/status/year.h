@@ -1,7 +1,8 @@
-// Rules: the station's year (--ano), the AADT by the AASHTO method, the
+// Mode --ano: the station's year's figures, the AADT by the AASHTO method, the
 // monthly and weekday figures and factors, the design hours and the categories
 // of the road, each direction and each lane, with the evidence of every day
-// left out. Pure: no database, no clock; the local zone gives the days' clock hours.
+// left out. Pure: no database, no clock; the local zone gives the days' clock
+// hours.
 #pragma once
 
 #include "status/dates.h"
@@ -31,7 +32,8 @@ struct EntradaAno {
   bool parcial = false;         // the current year: it ends at its newest final day
   int pistas = 0;
   int sentido[MAX_PISTAS] = {}; // faixas.SENTIDO of each lane
-  int paradaHoras = 4;          // whole clock hours 05:00-22:00 without a passage: sem dados
+  // Whole clock hours of the stopped lane's window without a passage: sem dados.
+  int paradaHoras = PARADA_HORAS_PADRAO;
   // In any order. A day of the year missing here (up to the newest final one
   // of a partial year) has no data; one not final is neither valid nor rejected.
   std::vector<DiaDoAno> dias;

@@ -1,14 +1,15 @@
-// Presentation: the station's year (--ano), every day of the year judged by
-// the day health, from the day book where it can, each final day the book
-// lacks read once and kept as soon as it is read; then the sheet, the CSV or
+// Mode --ano: its pipeline. Every day of the year judged by the day health,
+// from the day source (the day book where it can, each final day the book
+// lacks read once and kept as soon as it is read); then the sheet, the CSV or
 // the picture.
 #include "status/year_mode.h"
 
 #include "clock/clock.h"
+#include "cycle/text.h"
 #include "status/book.h"
 #include "status/config_value.h"
 #include "status/dates.h"
-#include "status/day.h"
+#include "status/day_source.h"
 #include "status/query.h"
 #include "status/whole_file.h"
 #include "status/year_svg.h"
@@ -23,9 +24,7 @@
 
 namespace {
 
-void impossivel(const std::string &motivo) {
-  std::fprintf(stderr, "viduzevazVKR-status: ano impossivel: %s\n", motivo.c_str());
-}
+void impossivel(const std::string &motivo) { modoImpossivel("ano", motivo); }
 
 // A year written AAAA from 1970 on.
 bool anoValido(const char *texto, int *ano) {
@@ -40,26 +39,21 @@ bool anoValido(const char *texto, int *ano) {
 
 int ano(const char *textoAno, Saida saida, const char *arquivo, const Limites &lim,
         const std::string &livro) {
-  int a;
-  if (!anoValido(textoAno, &a)) {
-    impossivel(std::string("ano invalido '") + textoAno + "' (use AAAA)");
-    return STATUS_IMPOSSIVEL;
-  }
+  int a = 0;
   Configuracao c;
   time_t agora;
-  const std::string recusa = configuracaoEAgora(&c, &agora);
-  if (!recusa.empty()) {
-    impossivel("configuracao: " + recusa);
+  const std::string falha =
+      anoValido(textoAno, &a) ? "" : "ano invalido '" + std::string(textoAno) + "' (use AAAA)";
+  if (!abreModo("ano", falha, &c, &agora))
     return STATUS_IMPOSSIVEL;
-  }
   const int anoAtual = std::atoi(textoHora(agora).c_str());
   if (a > anoAtual) {
     impossivel("o ano " + std::string(textoAno) + " ainda nao comecou");
     return STATUS_IMPOSSIVEL;
   }
 
-  // Each final day read whole is kept at once: an interrupted run loses
-  // nothing it finished, and the next run goes on from there.
+  // Each final day read whole is kept at once (day_source.h): the next run
+  // goes on from there.
   const FonteDias fonte = fonteDosDias(c, lim, livro, indiceConsolDatahora(), agora, true);
 
   EntradaAno e;
@@ -74,7 +68,7 @@ int ano(const char *textoAno, Saida saida, const char *arquivo, const Limites &l
   // totals already gathered. Only final days: a day still open is not read.
   const std::string primeiro = texto("%04d-01-01", a);
   std::vector<std::string> antes;
-  for (int i = 7 * SEMANAS_VOLUME; i >= 1; --i) antes.push_back(diaDeslocado(primeiro, -i));
+  for (int i = DIAS_SEMANAS_VOLUME; i >= 1; --i) antes.push_back(diaDeslocado(primeiro, -i));
   std::map<std::string, TotaisDia> totais = totaisDosDias(fonte, antes);
   for (std::string dia = primeiro; dia.compare(0, 4, textoAno) == 0;
        dia = diaDeslocado(dia, 1)) {

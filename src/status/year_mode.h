@@ -1,4 +1,4 @@
-// Presentation: the station's year mode (--ano AAAA).
+// Mode --ano: its pipeline (--ano AAAA).
 #pragma once
 
 #include "status/limits.h"

@@ -1,9 +1,9 @@
-// Presentation: the year's picture, plain SVG text. Every bar, point and
+// Mode --ano: the year's picture, plain SVG text. Every bar, point and
 // calendar day carries a <title> that names it and ends with its figure, which
 // a browser shows as a tooltip and a test reads back.
 #include "status/year_svg.h"
 
-#include "cycle/config.h"
+#include "cycle/text.h"
 #include "status/svg.h"
 
 #include <algorithm>
@@ -67,34 +67,9 @@ void painelDeMedias(Svg &g, const EscopoAno &e, int n, const double *medias, con
   linhaVmda(g, e, topo, altura, escala);
 }
 
-} // namespace
-
-std::string svgDoAno(const AnoEstacao &a, int contador) {
-  static const EscopoAno vazio{};
-  const EscopoAno &e = a.escopos.empty() ? vazio : a.escopos[0];
-  Svg g;
-  const double alt1 = 200, alt2 = 160, alt3 = 200;
-  const double topo1 = 170, topo2 = topo1 + alt1 + 100, topo3 = topo2 + alt2 + 100;
-  const double topo4 = topo3 + alt3 + 110, celulaA = 22, cabecalho = 24;
-  const double fimCal = topo4 + cabecalho + 12 * celulaA;
-  const double altura = fimCal + 150;
+// The heading: the counter, the year, its method and evidence, the design hours.
+void cabecalhoDoAno(Svg &g, const AnoEstacao &a, const EscopoAno &e, int contador) {
   const std::string ano = std::to_string(a.ano);
-
-  abreSvg(g, altura, "Contador " + std::to_string(contador) + " - ano de " + ano);
-  g.s += "<style type=\"text/css\"><![CDATA[\n"
-         "text{fill:#222}.h{font-size:26px;font-weight:bold}.s{font-size:17px}"
-         ".tp{font-size:20px;font-weight:bold}.n{font-size:15px}.r{font-size:16px}"
-         ".l{font-size:16px}.c{font-size:15px;font-weight:bold}.v{font-size:13px}"
-         ".eixo{stroke:#333;stroke-width:1.5}.grade{stroke:#ccc;stroke-width:1}"
-         ".vmda{stroke:#000;stroke-width:2;stroke-dasharray:7 4}"
-         ".k{stroke:#cc3311;stroke-width:2;stroke-dasharray:5 3}text.k{fill:#cc3311;stroke:none}"
-         ".b{fill:" + std::string(COR_VOLUME) + "}\n";
-  for (int s = 0; s < N_ESTADOS_DIA_ANO; ++s)
-    g.s += ".e" + std::to_string(s) + "{fill:" + COR_DIA[s] + ";stroke:#bbb;stroke-width:1}";
-  g.s += "\n]]></style>\n";
-  g.s += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-
-  // Heading: the counter, the year, its method and evidence, the design hours.
   std::string cab = "Contador " + std::to_string(contador) + " - ano de " + ano;
   if (a.parcial) cab += a.ate.empty() ? " (parcial)" : " (parcial, ate " + a.ate + ")";
   g.texto(16, 36, cab, "h");
@@ -111,14 +86,10 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
          (e.temD30 ? texto("%.2f %%", e.d30) + " (sentido " + std::to_string(e.sentidoD30) + ")"
                    : std::string("-"));
   g.texto(16, 92, k + " - todas as pistas", "s");
+}
 
-  // 1. The monthly averages over the AADT; 2. the weekday averages.
-  painelDeMedias(g, e, 12, e.vmdm, e.diasMes, SIGLA_MES, "VMDm", topo1, alt1,
-                 "Media dos dias validos por mes (VMDm)");
-  painelDeMedias(g, e, 7, v.dow, v.diasSemana, SIGLA_SEMANA, "DOW", topo2, alt2,
-                 "Media por dia da semana (DOW)");
-
-  // 3. The design-hour curve: the highest hours ranked, the 30th and 100th marked.
+// Panel 3: the design-hour curve, the highest hours ranked, the 30th and 100th marked.
+void painelDasHoras(Svg &g, const EscopoAno &e, double topo3, double alt3) {
   const double maxH = e.maiores.empty() ? 0 : static_cast<double>(e.maiores[0].volume);
   const double esc3 = moldura(g, topo3, alt3, maxH,
                               "As " + std::to_string(HORAS_CURVA) + " maiores horas do ano",
@@ -149,8 +120,11 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
     g.texto(xDe(pos), topo3 + alt3 + 24, std::to_string(pos), "n", "middle");
   }
   g.texto((X0 + X1) / 2, topo3 + alt3 + 50, "posicao da hora, a maior primeiro", "r", "middle");
+}
 
-  // 4. The calendar, a month a row.
+// Panel 4: the calendar, a month a row, each day with its state and why.
+void painelDosDias(Svg &g, const AnoEstacao &a, const EscopoAno &e, double topo4, double celulaA,
+                   double cabecalho) {
   g.texto(16, topo4 - 16, "Dias do ano (todas as pistas)", "tp");
   std::map<std::string, std::string> porque;
   for (const std::vector<Ocorrencia> *lista : {&e.rejeicoes, &e.mantidos})
@@ -181,6 +155,45 @@ std::string svgDoAno(const AnoEstacao &a, int contador) {
              "\"><title>" + escapa(t) + "</title></rect>\n";
     }
   }
+}
+
+} // namespace
+
+std::string svgDoAno(const AnoEstacao &a, int contador) {
+  static const EscopoAno vazio{};
+  const EscopoAno &e = a.escopos.empty() ? vazio : a.escopos[0];
+  Svg g;
+  const double alt1 = 200, alt2 = 160, alt3 = 200;
+  const double topo1 = 170, topo2 = topo1 + alt1 + 100, topo3 = topo2 + alt2 + 100;
+  const double topo4 = topo3 + alt3 + 110, celulaA = 22, cabecalho = 24;
+  const double fimCal = topo4 + cabecalho + 12 * celulaA;
+  const double altura = fimCal + 150;
+  const std::string ano = std::to_string(a.ano);
+
+  abreSvg(g, altura, "Contador " + std::to_string(contador) + " - ano de " + ano);
+  g.s += "<style type=\"text/css\"><![CDATA[\n"
+         "text{fill:#222}.h{font-size:26px;font-weight:bold}.s{font-size:17px}"
+         ".tp{font-size:20px;font-weight:bold}.n{font-size:15px}.r{font-size:16px}"
+         ".l{font-size:16px}.c{font-size:15px;font-weight:bold}.v{font-size:13px}"
+         ".eixo{stroke:#333;stroke-width:1.5}.grade{stroke:#ccc;stroke-width:1}"
+         ".vmda{stroke:#000;stroke-width:2;stroke-dasharray:7 4}"
+         ".k{stroke:#cc3311;stroke-width:2;stroke-dasharray:5 3}text.k{fill:#cc3311;stroke:none}"
+         ".b{fill:" + std::string(COR_VOLUME) + "}\n";
+  for (int s = 0; s < N_ESTADOS_DIA_ANO; ++s)
+    g.s += ".e" + std::to_string(s) + "{fill:" + COR_DIA[s] + ";stroke:#bbb;stroke-width:1}";
+  g.s += "\n]]></style>\n";
+  g.s += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+
+  cabecalhoDoAno(g, a, e, contador);
+
+  // 1. The monthly averages over the AADT; 2. the weekday averages.
+  painelDeMedias(g, e, 12, e.vmdm, e.diasMes, SIGLA_MES, "VMDm", topo1, alt1,
+                 "Media dos dias validos por mes (VMDm)");
+  painelDeMedias(g, e, 7, e.volume.dow, e.volume.diasSemana, SIGLA_SEMANA, "DOW", topo2, alt2,
+                 "Media por dia da semana (DOW)");
+
+  painelDasHoras(g, e, topo3, alt3);
+  painelDosDias(g, a, e, topo4, celulaA, cabecalho);
   legendaEFim(g, fimCal, 384, N_ESTADOS_DIA_ANO, NOME_ESTADO_DIA_ANO, altura,
               "Passagens que o viduzevazVKR conta. Volumes dos dias validos; horas repetidas "
               "fora da posicao.");

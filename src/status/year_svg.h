@@ -1,4 +1,4 @@
-// Presentation: the station's year as a picture.
+// Mode --ano: the station's year as a picture.
 #pragma once
 
 #include "status/year.h"

@@ -1,8 +1,9 @@
-// Presentation: the station's year as a sheet of text and as CSV.
+// Mode --ano: the station's year as a sheet of text and as CSV.
 #include "status/year_text.h"
 
-#include "cycle/config.h"
+#include "cycle/text.h"
 #include "status/dates.h"
+#include "status/text_line.h"
 
 #include <cstdio>
 
@@ -13,9 +14,7 @@ std::string v2(double v) { return texto("%.2f", v); }
 std::string v3(double v) { return texto("%.3f", v); }
 
 void linha(std::string &s, const std::string &rotulo, const std::string &valor) {
-  char b[40];
-  std::snprintf(b, sizeof b, "  %-28s: ", rotulo.c_str());
-  s += b + valor + "\n";
+  s += linhaRotulada(rotulo, valor);
 }
 
 // "- (sem qua sab; 70 de 84 celulas)": why a series has no figure.

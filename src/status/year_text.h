@@ -1,4 +1,4 @@
-// Presentation: the station's year as a sheet of text and as CSV.
+// Mode --ano: the station's year as a sheet of text and as CSV.
 #pragma once
 
 #include "status/year.h"
