@@ -96,18 +96,27 @@ M="--livro $W/livro-mes"
 # The year first: it keeps every final day in the book, as the minutely service would have.
 # shellcheck disable=SC2086
 status_at "2025-03-15 12:00:00" --ano 2025 --csv $M >"$W/ano.csv"
-{ sed -n '1p' "$W/ano.csv"; grep '^via,' "$W/ano.csv" | grep -E ',(vmdm|vmda_[a-z]+|celulas|k30|hora_k30|dias_validos|dias_rejeitados),' ; } \
+{ sed -n '1p' "$W/ano.csv"; grep -E '^[0-9]+,[0-9]+,(via)?,' "$W/ano.csv" | grep -E ',(parcial|versao|vmdm|vmda_[a-z]+|celulas|k30|hora_k30|horas_ordenadas|dias_validos|dias_rejeitados),' ; } \
   >"$W/out/ano-csv.txt"
+# A fleet's CSV: the same month as a second board's, equipment number 38, and the
+# two files concatenated and read back with one command.
+cp "$W/ano.csv" "$W/ano-37.csv"
+sql -e "update rede set IDVK = 38"
+# shellcheck disable=SC2086
+status_at "2025-03-15 12:00:00" --ano 2025 --csv $M >"$W/ano-38.csv"
+sql -e "update rede set IDVK = 37"
+frota="awk 'FNR > 1 || NR == 1' ano-37.csv ano-38.csv | grep -E '^estacao|,(parcial|vmda_media),'"
+{ echo "\$ $frota"; (cd "$W" && sh -c "$frota"); } >"$W/out/ano-frota.txt"
 # The year's sheet: its title, the road's table to March, its annual figures and its last rejected day.
 # shellcheck disable=SC2086
 status_at "2025-03-15 12:00:00" --ano 2025 $M >"$W/ano.txt"
 awk '/^Todas as pistas/ { on = 1 } on && /^$/ { exit } on' "$W/ano.txt" >"$W/via.txt"
 {
-  sed -n '1p' "$W/ano.txt"
+  sed -n '1,4p' "$W/ano.txt"
   echo "..."
   sed -n '1,/^mar /p' "$W/via.txt"
   echo "..."
-  grep -E '^  (VMDA|Media dos dias validos +:|Dias (validos|rejeitados))' "$W/via.txt"
+  grep -E '^  (VMDA|Media dos dias validos +:|K30|Horas ordenadas|Dias (validos|rejeitados))' "$W/via.txt"
   echo "  ..."
   grep '^  Rejeitado' "$W/via.txt" | tail -1
 } >"$W/out/ano.txt"

@@ -1,5 +1,6 @@
 // The console as the journal sees it: which stream is the journal's, each
 // line's priority, and the lines the assembler sends for what the program writes.
+#include "cycle/journal.h"
 #include "cycle/journal_internal.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,8 @@ TEST(JournalTest, PriorityOfEachKindOfLine) {
       {"Intervalo sem passagens validas: 2 passagens invalidas marcadas como consolidadas!",
        PRIO_WARNING},
       {"NR Faixas/Pistas acima do maximo de 8 suportado pelo contador! Usando 8.", PRIO_WARNING},
+      // A picture's name, safe as it is, holds words of other rules.
+      {"Imagem fora da lista: pista 1 \"Erro\\x0aImpossivel\"", PRIO_WARNING},
       // Progress.
       {"*************************************************************", PRIO_INFO},
       {"Le configs...", PRIO_INFO},
@@ -181,6 +184,23 @@ TEST(JournalTest, LinesAsTheJournalGetsThem) {
            "\n"},
   };
   for (const auto &c : casos) EXPECT_EQ(enviado(c.escritas), c.linhas) << c.caso;
+}
+
+// Database text on a line: nothing in it ends the line, splits a check's
+// perfdata, closes a quote or names a path; each byte can be read back.
+TEST(JournalTest, DatabaseTextMadeSafe) {
+  const struct {
+    std::string texto, seguro;
+  } casos[] = {
+      {"250314100000.txt", "250314100000.txt"},
+      {"a\nb\rc\td", "a\\x0ab\\x0dc\\x09d"},
+      {"x|'y'=1", "x\\x7c\\x27y\\x27=1"},
+      {"\"../etc/passwd\"", "\\x22..\\x2fetc\\x2fpasswd\\x22"},
+      {"c:\\x41", "c:\\\\x41"},
+      {std::string("n\0\x7f\xc3\xa9", 5), "n\\x00\\x7f\\xc3\\xa9"},
+      {"", ""},
+  };
+  for (const auto &c : casos) EXPECT_EQ(textoSeguro(c.texto), c.seguro) << c.texto;
 }
 
 } // namespace

@@ -97,11 +97,30 @@ struct Case {
   std::function<void(Outcome &)> change;
 };
 
-// The value a literal stands for: quotes removed; NULL gives nothing.
+// The value a literal stands for: quotes removed, the server's escapes \n, \t
+// and \<c> read; NULL gives nothing.
 bool value(const std::string &literal, std::string &v) {
   if (literal == "NULL") return false;
-  v = literal.size() >= 2 && literal.front() == '\'' ? literal.substr(1, literal.size() - 2)
-                                                     : literal;
+  if (literal.size() < 2 || literal.front() != '\'') {
+    v = literal;
+    return true;
+  }
+  v.clear();
+  for (size_t i = 1; i + 1 < literal.size(); ++i) {
+    char c = literal[i];
+    if (c == '\\' && i + 2 < literal.size()) {
+      c = literal[++i];
+      c = c == 'n' ? '\n' : c == 't' ? '\t' : c;
+    }
+    v += c;
+  }
+  return true;
+}
+
+// A picture name the list holds: no control character and no double quote.
+bool listable(const std::string &img) {
+  for (unsigned char c : img)
+    if (c < ' ' || c == 0x7f || c == '"') return false;
   return true;
 }
 int laneOf(const Row &r) {
@@ -220,10 +239,16 @@ std::vector<Case> cases() {
       {{"'abc'", "150", "2", "375", "'t.jpg'", PURGED},
        {"'2x'", "150", "2", "375", "'u.jpg'", COUNTED, 3, 4}},
       nullptr, restore("passagens", "NR_PISTA"));
+  // A text that would end the console's line is printed in its safe form.
   add("passagens.TVEL text", text("passagens", "TVEL"),
       {{"1", "'abc'", "2", "375", "'t.jpg'", PURGED},
-       {"1", "'150ms'", "2", "375", "'u.jpg'", COUNTED, 3, 4}},
-      nullptr, restore("passagens", "TVEL"));
+       {"1", "'150ms'", "2", "375", "'u.jpg'", COUNTED, 3, 4},
+       {"1", "'150\\nImpossivel'", "2", "375", "'w.jpg'", COUNTED, 3, 4}},
+      [](Outcome &o) {
+        o.says = {"\n[Pista 1] [150\\x0aImpossivel]=[Velocidade 90.00km/h]"};
+        o.never = {"150\nImpossivel"};
+      },
+      restore("passagens", "TVEL"));
   add("passagens.NR_EIXOS text", text("passagens", "NR_EIXOS"),
       {{"1", "150", "'abc'", "375", "'t.jpg'", COUNTED, 10, 4},
        {"1", "150", "'2 eixos'", "375", "'u.jpg'", COUNTED, 3, 4}},
@@ -268,6 +293,20 @@ std::vector<Case> cases() {
       laneTwoMeasuresNothing);
   add("a picture name of 400 characters", "",
       {valid("'" + std::string(396, 'p') + ".jpg'"), valid()});
+  // A name that would split the list's line or the console's: counted, left
+  // out of the list, and said once in its safe form. Any other name as ever.
+  add("picture names with a line end, a quote, a tab and a bar", "",
+      {valid("'a\\nImpossivel gravar.jpg'"), valid("'q\\\"uote.jpg'"), valid("'t\\tab.jpg'"),
+       valid("'x|y/z.jpg'")},
+      [](Outcome &o) {
+        const std::string passage = "\n[Pista 1] [150]=[Velocidade 90.00km/h] [Nr Eixos 2] "
+                                    "[375]=[Tamanho 7.50m] [Categoria 3] [Velocidade 4] \n";
+        o.says = {passage + "Imagem fora da lista: pista 1 \"a\\x0aImpossivel gravar.jpg\"\n",
+                  passage + "Imagem fora da lista: pista 1 \"q\\x22uote.jpg\"\n",
+                  passage + "Imagem fora da lista: pista 1 \"t\\x09ab.jpg\"\n",
+                  "[Categoria 3] [Velocidade 4]\n[Arquivo x|y/z.jpg] \n"};
+        o.never = {"a\nImpossivel", "q\"uote", "t\tab", "[Arquivo a", "[Arquivo q", "[Arquivo t"};
+      });
 
   // Configuration tables.
   add("no row in configs", "delete from configs", {}, [](Outcome &o) {
@@ -460,7 +499,8 @@ TEST(Reliability, BadRowsAndConfigurationGiveTheirDefinedOutcome) {
       std::vector<std::string> wantLines, gotLines;
       for (const Row &r : counted[start]) {
         std::string img;
-        if (o.active[laneOf(r) - 1] && value(r.img, img)) wantLines.push_back("\"" + img + "\"");
+        if (o.active[laneOf(r) - 1] && value(r.img, img) && listable(img))
+          wantLines.push_back("\"" + img + "\"");
       }
       std::istringstream list(readFile(copy));
       for (std::string line; std::getline(list, line);) gotLines.push_back(line);

@@ -1,6 +1,7 @@
 // The traffic figures on hand-computed cases: nearest-rank percentiles, the
 // peak hour and its factor; the calibration rule on figures given directly; the
-// day book's text, read back or refused; and days in the local zone.
+// day book's text, read back or refused; days in the local zone; and the gap
+// rule against the weeks before.
 #include "status/book.h"
 #include "status/dates.h"
 #include "status/health.h"
@@ -15,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -419,6 +421,153 @@ TEST(DayBook, DamagedTextIsRefused) {
   EXPECT_FALSE(analisaLivro(bom, "2025-03-12", CHAVE, 2, 15, &r));
   EXPECT_FALSE(analisaLivro(bom, "2025-03-13", "pistas 2", 2, 15, &r));
   EXPECT_TRUE(analisaLivro(bom, "2025-03-13", CHAVE, 2, 15, &r));
+}
+
+namespace {
+
+// A final day of two lanes and its four weeks before, each lane counting 30
+// an hour from 05:00 to 21:59 and 2 in the other hours.
+SaudeDia diaComSemanas(const char *dia) {
+  SaudeDia s{};
+  s.resumo.dia = dia;
+  s.inteiro = true;
+  for (int p = 0; p < 2; ++p)
+    for (int h = 0; h < 24; ++h) {
+      const long long n = h >= 5 && h < 22 ? 30 : 2;
+      s.resumo.pista[p].hora[h] = n;
+      for (SemanaDia &w : s.lacunaSemanas.dia) {
+        w.presente = w.sequencias = true;
+        w.hora[p][h] = n;
+      }
+    }
+  return s;
+}
+
+void somaPassagens(SaudeDia &s) {
+  for (int p = 0; p < 2; ++p) {
+    long long t = 0;
+    for (long long n : s.resumo.pista[p].hora) t += n;
+    s.resumo.pista[p].passagens = s.resumo.pista[p].contadas = t;
+    for (SemanaDia &w : s.lacunaSemanas.dia) {
+      w.passagens[p] = 0;
+      for (long long n : w.hora[p]) w.passagens[p] += n;
+    }
+  }
+}
+
+void silencio(long long *hora, int de, int ate) {
+  for (int h = de; h <= ate; ++h) hora[h] = 0;
+}
+
+// Lane 1 silent from 03:00 to 07:59, where the weeks counted 15 an hour.
+void silencioAoRedorDas5(SaudeDia &s) {
+  for (SemanaDia &w : s.lacunaSemanas.dia)
+    for (int h = 3; h <= 7; ++h) w.hora[0][h] = 15;
+  silencio(s.resumo.pista[0].hora, 3, 7);
+}
+
+} // namespace
+
+// The gap rule on lane 1: silent clock hours against the median of the same
+// clock hour on the same weekday of the weeks that take part.
+TEST(Figures, GapsAgainstTheWeeksBefore) {
+  const char *const UTC = "UTC0";
+  const char *const UMA = "GMT0BST,M3.5.0/1,M10.5.0";         // 01:00 twice on 2025-10-26
+  const char *const CINCO = "<-03>3<-02>,M11.1.0/5,M2.3.0/5"; // 05:00 skipped on 2025-11-02
+  struct Case {
+    const char *name, *tz, *dia;
+    std::function<void(SaudeDia &, Limites &)> monta;
+    EstadoPista esperado;
+    const char *figuras; // lane 1's, when it fails
+  } cases[] = {
+      {"two daytime hours silent", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &) { silencio(s.resumo.pista[0].hora, 14, 15); }, EST_LACUNA,
+       "sem passagens 14:00-15:59 (esperadas 60)"},
+      {"a quiet night below M", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &) { silencio(s.resumo.pista[0].hora, 0, 4); }, EST_OK, ""},
+      {"expected exactly M", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &l) { silencio(s.resumo.pista[0].hora, 14, 15), l.lacunaMin = 60; },
+       EST_LACUNA, "sem passagens 14:00-15:59 (esperadas 60)"},
+      {"expected just below M", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &l) { silencio(s.resumo.pista[0].hora, 14, 15), l.lacunaMin = 61; },
+       EST_OK, ""},
+      {"two runs, each named", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &) {
+         silencio(s.resumo.pista[0].hora, 8, 8), silencio(s.resumo.pista[0].hora, 14, 15);
+       },
+       EST_LACUNA, "sem passagens 08:00-08:59 (esperadas 30) e 14:00-15:59 (esperadas 60)"},
+      {"the median of four weeks: the mean of the middle two", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &) {
+         silencio(s.resumo.pista[0].hora, 14, 14);
+         const long long n[] = {50, 10, 41, 20};
+         for (int w = 0; w < 4; ++w) s.lacunaSemanas.dia[w].hora[0][14] = n[w];
+       },
+       EST_LACUNA, "sem passagens 14:00-14:59 (esperadas 30.5)"},
+      {"a silent day still open", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &) { silencio(s.resumo.pista[0].hora, 14, 15), s.inteiro = false; },
+       EST_OK, ""},
+      {"two weeks missing: no verdict", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &) {
+         silencio(s.resumo.pista[0].hora, 14, 15);
+         s.lacunaSemanas.dia[1] = s.lacunaSemanas.dia[3] = SemanaDia{};
+       },
+       EST_OK, ""},
+      {"...unless --volume-weeks 2", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &l) {
+         silencio(s.resumo.pista[0].hora, 14, 15), l.volumeSemanas = 2;
+         s.lacunaSemanas.dia[1] = s.lacunaSemanas.dia[3] = SemanaDia{};
+       },
+       EST_LACUNA, "sem passagens 14:00-15:59 (esperadas 60)"},
+      // Weeks in which lane 1 stopped, ran constant or read noise take no part.
+      {"weeks whose lane failed a state take no part", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &) {
+         silencio(s.resumo.pista[0].hora, 14, 15);
+         silencio(s.lacunaSemanas.dia[0].hora[0], 9, 12);       // parada
+         s.lacunaSemanas.dia[2].maiorSequencia[0] = 25;        // valor constante
+       },
+       EST_OK, ""},
+      {"...a failing lane counted only by the server is not seen", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &) {
+         silencio(s.resumo.pista[0].hora, 14, 15);
+         s.lacunaSemanas.dia[2].maiorSequencia[0] = 25;
+         s.lacunaSemanas.dia[2].sequencias = false;
+       },
+       EST_LACUNA, "sem passagens 14:00-15:59 (esperadas 60)"},
+      // Runs of 2 h at 15 an hour each side of the skipped hour: 30 each, not 60.
+      {"a skipped hour breaks the run", CINCO, "2025-11-02",
+       [](SaudeDia &s, Limites &l) { silencioAoRedorDas5(s), l.lacunaMin = 40; }, EST_OK, ""},
+      {"...each side named", CINCO, "2025-11-02",
+       [](SaudeDia &s, Limites &l) { silencioAoRedorDas5(s), l.lacunaMin = 30; }, EST_LACUNA,
+       "sem passagens 03:00-04:59 (esperadas 30) e 06:00-07:59 (esperadas 30)"},
+      {"01:00 twice, silent both times, against the weeks' 01:00", UMA, "2025-10-26",
+       [](SaudeDia &s, Limites &) {
+         for (SemanaDia &w : s.lacunaSemanas.dia) w.hora[0][1] = 25;
+         silencio(s.resumo.pista[0].hora, 1, 1);
+       },
+       EST_LACUNA, "sem passagens 01:00-01:59 (esperadas 25)"},
+      // 2025-03-30 skipped 01:00: its week counts none there, and is left out.
+      {"a week's skipped hour is not a count of 0", UMA, "2025-04-06",
+       [](SaudeDia &s, Limites &) {
+         const long long n[] = {0, 20, 30, 25}; // with the 0: 22.5
+         for (int w = 0; w < 4; ++w) s.lacunaSemanas.dia[w].hora[0][1] = n[w];
+         silencio(s.resumo.pista[0].hora, 1, 1);
+       },
+       EST_LACUNA, "sem passagens 01:00-01:59 (esperadas 25)"},
+  };
+  for (const Case &c : cases) {
+    Zona z(c.tz);
+    SaudeDia s = diaComSemanas(c.dia);
+    Limites lim;
+    c.monta(s, lim);
+    somaPassagens(s);
+    julgaDia(s, 2, lim);
+    EXPECT_EQ(s.estado[0], c.esperado) << c.name << ": " << s.figuras[0];
+    if (c.esperado == EST_LACUNA) {
+      EXPECT_EQ(s.figuras[0], c.figuras) << c.name;
+      EXPECT_EQ(textoFalha(s, 1), std::string("pista 1 lacuna: ") + c.figuras);
+    }
+    EXPECT_EQ(s.estado[1], EST_OK) << c.name << ": " << s.figuras[1];
+  }
 }
 
 // The lag's default thresholds over every period the program supports: the

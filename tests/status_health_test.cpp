@@ -10,13 +10,15 @@
 #include "testdb.h"
 
 #include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 VKR_USES_DATABASE();
@@ -247,11 +249,12 @@ TEST_F(HealthTest, EachStateIsReportedForTheOneLaneBuiltToFailIt) {
                          (c.pista && !nota ? "1" : "0") + "\n"),
               std::string::npos)
         << c.name << "\n" << m.out;
-    if (c.pista)
+    if (c.pista) {
       EXPECT_NE(m.out.find("\nvkr_lane_health{lane=\"" + std::to_string(c.pista) + "\",state=\"" +
                            nome + "\"} 1\n"),
                 std::string::npos)
           << c.name << "\n" << m.out;
+    }
   }
 }
 
@@ -566,6 +569,19 @@ TEST_F(HealthTest, DayBookRemakeRules) {
   EXPECT_EQ(bookEntries().find("2025-03-13"), std::string::npos) << bookEntries();
   EXPECT_EQ(bookEntries().find("2025-03-14"), std::string::npos) << bookEntries();
 
+  // A place another account can write: read, never written, and said.
+  sql("update faixas set DISTANCIA = 300 where id = 1");
+  freshBook();
+  ASSERT_EQ(chmod(BOOK.c_str(), 0777), 0);
+  {
+    ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
+    EXPECT_EQ(estados(r.out), "pista 2 leituras invalidas");
+    EXPECT_EQ(r.err, "viduzevazVKR-status: livro dos dias " + BOOK +
+                         " nao gravado: outra conta pode gravar nele; os dias vem do banco de "
+                         "dados\n");
+    EXPECT_TRUE(std::filesystem::is_empty(BOOK)) << "written in a place others can write";
+  }
+
   // A place this user cannot write: read, never written.
   sql("update faixas set DISTANCIA = 300 where id = 1");
   freshBook();
@@ -772,7 +788,8 @@ TEST_F(HealthTest, MonitoringRunsAreBoundedInEveryStateOfTheBook) {
 // A key no run has used for 60 days goes, days and folder, with the days an
 // earlier version kept in the place itself; a key in use stays. The run that
 // keeps the book prunes at most once a day, from its use marked in the board's
-// time; a user who cannot write the book prunes nothing.
+// time; a user who cannot write the book prunes nothing, and no run removes
+// anything through a link planted in the book.
 TEST_F(HealthTest, UnusedKeysArePrunedByTheRunThatKeepsTheBook) {
   Dia d;
   d.grava();
@@ -812,6 +829,18 @@ TEST_F(HealthTest, UnusedKeysArePrunedByTheRunThatKeepsTheBook) {
             0);
   ASSERT_TRUE(dated(BOOK + "2024-12-31.txt", "2025-01-01 00:00:00"));
   ASSERT_TRUE(dated(BOOK + "2025-03-12.txt", "2025-03-12 10:00:00"));
+  // Planted links: a key folder pointing outside the book, and a key folder
+  // whose key points there. Both look unused for long; nothing they point to
+  // may go.
+  const std::string victim = std::string(VKR_TEST_TMP) + "/livro-vitima/";
+  const std::string victimFiles[] = {"chave", "2025-01-09.txt", ".2025-01-09.txt.abcdef.tmp"};
+  ASSERT_EQ(std::system(("rm -rf '" + victim + "' && mkdir '" + victim + "'").c_str()), 0);
+  for (const std::string &f : victimFiles)
+    ASSERT_EQ(std::system(("touch -d '2025-01-01 00:00:00' '" + victim + f + "'").c_str()), 0);
+  ASSERT_EQ(symlink(victim.c_str(), (BOOK + "chave-00000000000000a3").c_str()), 0);
+  ASSERT_EQ(std::system(("mkdir '" + BOOK + "chave-00000000000000a4' && ln -s '" + victim +
+                         "chave' '" + BOOK + "chave-00000000000000a4/chave'").c_str()),
+            0);
   auto nothingPruned = [&](const char *why) {
     for (const auto &k : keys)
       EXPECT_NE(readFile(BOOK + k.folder + "2025-01-09.txt"), "<missing>") << why << ": " << k.folder;
@@ -847,6 +876,10 @@ TEST_F(HealthTest, UnusedKeysArePrunedByTheRunThatKeepsTheBook) {
   // Marked at the board's clock, from which the next day counts.
   EXPECT_GE(markedAt(), utcSeconds(NOW));
   EXPECT_LT(markedAt(), utcSeconds(NOW) + 60);
+  for (const std::string &f : victimFiles)
+    EXPECT_TRUE(std::filesystem::exists(victim + f)) << "removed through a link: " << f;
+  EXPECT_TRUE(std::filesystem::exists(BOOK + "chave-00000000000000a4/chave"));
+  std::system(("rm -rf '" + victim + "'").c_str());
 }
 
 // The station's year through the day reader: a lane stopped for a day
@@ -903,7 +936,7 @@ TEST_F(HealthTest, TheYearRejectsAStoppedLanesDayForItsScopesOnly) {
                            "sentido 2,dias_validos,,,3,3\n", "pista 4,dias_validos,,,4,4\n"})
     EXPECT_NE(first.find(line), std::string::npos) << line << first;
   EXPECT_EQ(first.find("sentido 1,dia_rejeitado,,,,2025-03-11"), std::string::npos) << first;
-  EXPECT_EQ(first.rfind("escopo,indicador,mes,dia_semana,dias,valor\n", 0), 0u) << first;
+  EXPECT_EQ(first.rfind("estacao,ano,escopo,indicador,mes,dia_semana,dias,valor\n", 0), 0u) << first;
 
   // The sheet names the method, and a year not begun or badly written cannot run.
   ::Run sheet = runStatusTool(NOW, {"--ano", "2025", "--livro", BOOK});
@@ -916,6 +949,102 @@ TEST_F(HealthTest, TheYearRejectsAStoppedLanesDayForItsScopesOnly) {
     EXPECT_EQ(r.out, "") << bad;
     EXPECT_EQ(r.err.rfind("viduzevazVKR-status: ano impossivel: ", 0), 0u) << r.err;
   }
+}
+
+namespace {
+
+// dia's volume of the scope that --trafego names with its title: "volume N".
+long long volumeDoTrafego(const std::string &dia, const std::string &titulo) {
+  ::Run r = runStatusTool(NOW, {"--trafego", dia, "--livro", BOOK});
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(r.out, m, std::regex("\n" + titulo + "[^\n]*: volume ([0-9]+),")))
+      << titulo << "\n" << r.out;
+  return m.empty() ? -1 : std::stoll(m[1]);
+}
+
+// The sum of dia's hours of escopo in an --ano --horas CSV.
+long long somaDasHoras(const std::string &csv, const std::string &dia, const std::string &escopo) {
+  long long soma = 0;
+  const std::regex linha("[0-9]+,2025," + dia + ",[0-9]{2}," + escopo + ",([0-9]*),[01],[01],[012]");
+  std::istringstream in(csv);
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    if (std::regex_match(l, m, linha)) soma += std::stoll(m[1]);
+  }
+  return soma;
+}
+
+} // namespace
+
+// A station outage: the whole station silent from 14:00 to 15:59 on a road
+// whose same weekday counted 30 an hour per lane in the 4 weeks before, and
+// silent from 01:00 to 03:59, where the weeks counted 1 an hour (the road 12
+// over the 3 hours, below --gap-min). Every lane
+// is lacuna for the day hours only, in the report and the check; the year
+// rejects the day for the road, each direction and each lane, and its hours
+// add up to the day's traffic.
+TEST_F(HealthTest, AStationOutageIsAGapForEveryLaneAndEveryScope) {
+  Config c;
+  c.pistas = 4;
+  loadConfig(c);
+  sql("update faixas set SENTIDO = if(id <= 2, 1, 2)");
+  for (const std::string day : {"2025-02-13", "2025-02-20", "2025-02-27", "2025-03-06", DAY})
+    for (int p = 1; p <= 4; ++p) {
+      const std::string pista = std::to_string(p);
+      // 30 an hour from 05:00 to 21:59, 1 in the other hours; no reading twice in a row.
+      sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+          "select " + pista + ", 90 + seq % 7, 2, 140 + seq % 5, '', timestamp'" + day +
+          " 05:00:00' + interval seq div 30 hour + interval (seq % 30) * 2 minute + interval " +
+          pista + " second, 1 from seq_0_to_509");
+      sql("insert into passagens (NR_PISTA, TVEL, NR_EIXOS, TOCUP, img_file, DATAHORA, consol) "
+          "select " + pista + ", 90 + seq % 7, 2, 140 + seq % 5, '', timestamp'" + day +
+          " 00:00:00' + interval (case seq when 5 then 22 when 6 then 23 else seq end) hour + "
+          "interval " + pista + " second, 1 from seq_0_to_6");
+    }
+  sql(std::string("delete from passagens where DATAHORA between '") + DAY + " 14:00:00' and '" +
+      DAY + " 15:59:59' or DATAHORA between '" + DAY + " 01:00:00' and '" + DAY + " 03:59:59'");
+  freshBook();
+  const std::string falha = " lacuna em 2025-03-13: sem passagens 14:00-15:59 (esperadas 60)";
+  ::Run r = runApart(NOW, {"--livro", BOOK});
+  for (int p = 1; p <= 4; ++p)
+    EXPECT_NE(r.out.find("AVISO: pista " + std::to_string(p) + falha + "\n"), std::string::npos)
+        << p << "\n" << r.out;
+  EXPECT_EQ(r.out.find("01:00-"), std::string::npos) << "a quiet night is no gap\n" << r.out;
+  // A user who cannot write the book, with a key of its own: the weeks come
+  // from the server's count by clock hour, and give the same verdict.
+  ::Run n = runStatusTool(NOW, {"--no-service-check", "--livro", BOOK, "--max-length", "2500"}, {},
+                          "nobody");
+  for (int p = 1; p <= 4; ++p)
+    EXPECT_NE(n.out.find("AVISO: pista " + std::to_string(p) + falha + "\n"), std::string::npos)
+        << p << "\n" << n.out;
+  // The check, from the book the report filled.
+  ::Run k = runApart(NOW, {"--check", "--livro", BOOK});
+  EXPECT_EQ(k.status, 1) << k.out;
+  EXPECT_EQ(k.out.rfind("VKR WARNING - pista 1" + falha, 0), 0u) << k.out;
+
+  sql("set global userstat = 1");
+  std::string ano, horas;
+  rowsRead({"--ano", "2025", "--csv", "--livro", BOOK}, nullptr, &ano);
+  for (const char *line :
+       {",via,dia_rejeitado,,,,2025-03-13 via lacuna 14:00-15:59\n",
+        ",via,dia_rejeitado,,,,2025-03-13 pista 4 lacuna 14:00-15:59\n",
+        ",sentido 1,dia_rejeitado,,,,2025-03-13 sentido 1 lacuna 14:00-15:59\n",
+        ",sentido 2,dia_rejeitado,,,,2025-03-13 pista 3 lacuna 14:00-15:59\n",
+        ",pista 2,dia_rejeitado,,,,2025-03-13 pista 2 lacuna 14:00-15:59\n"})
+    EXPECT_NE(ano.find(line), std::string::npos) << line << ano;
+  EXPECT_EQ(rowsRead({"--ano", "2025", "--horas", "--livro", BOOK}, nullptr, &horas), 0)
+      << "the hours from the book alone";
+  EXPECT_NE(horas.find(",2025,2025-03-13,14,via,0,0,1,1\n"), std::string::npos) << horas.substr(0, 400);
+  EXPECT_NE(horas.find(",2025,2025-03-06,14,via,120,1,0,1\n"), std::string::npos);
+  const struct {
+    const char *escopo, *titulo;
+  } escopos[] = {{"via", "Todas as pistas"}, {"sentido 2", "Sentido 2"}, {"pista 3", "Pista 3"}};
+  for (const auto &e : escopos)
+    for (const std::string dia : {"2025-03-06", DAY}) {
+      const long long soma = somaDasHoras(horas, dia, e.escopo);
+      EXPECT_GT(soma, 0) << e.escopo << " " << dia;
+      EXPECT_EQ(soma, volumeDoTrafego(dia, e.titulo)) << e.escopo << " " << dia;
+    }
 }
 
 // An interval ends after its last second, for the tool as for the program.

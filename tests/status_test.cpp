@@ -1,6 +1,7 @@
 // The status tool against the private server: the report's figures, each state
 // of the check, and the audit of records that the real program published.
 #include "program.h"
+#include "record/record.h"
 #include "record_text.h"
 #include "testdb.h"
 
@@ -9,8 +10,11 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <atomic>
 #include <functional>
@@ -255,6 +259,14 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
        {}, 1,
        "VKR WARNING - registro 250314090000.txt (2025-03-14 09:00:00) nao enviado ha 1 h 05 min "
        "(limite 1 h 00 min)"},
+      // Database text never splits the line nor forges perfdata: "r|", a line
+      // end, both quotes, a slash and a backslash, each written as \xHH or \\.
+      {"record unsent, a name that would forge the line",
+       [] { sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values (concat('r|', char(10), "
+                "'VKR OK - x | ', char(39), char(34), '/', char(92)), '2025-03-14 09:00:00', 0)"); },
+       {}, 1,
+       "VKR WARNING - registro r\\x7c\\x0aVKR OK - x \\x7c \\x27\\x22\\x2f\\\\ (2025-03-14 09:00:00) "
+       "nao enviado ha 1 h 05 min (limite 1 h 00 min) | 'atraso'=0s"},
       {"record waiting since written",
        [] {
          sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314070000.txt', '2025-03-14 07:00:00', 0)");
@@ -283,6 +295,12 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
        "VKR WARNING - lista sndpct_250314091500.txt (2025-03-14 09:15:00) na fila ha 1 h 04 min "
        "(limite 1 h 00 min) | 'atraso'=0s;960;3600;0 'pendentes'=0;;;0 'intervalos_encerrados'=0;;;0 "
        "'registros_nao_enviados'=0;;;0 'listas_na_fila'=2;;;0"},
+      {"list queued, a name that would forge the line",
+       [] { sql("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values "
+                "(concat('sndpct|', char(10), '<3>x'), '2025-03-14 09:00:00', ' ', ' ')"); },
+       {}, 1,
+       "VKR WARNING - lista sndpct\\x7c\\x0a<3>x (2025-03-14 09:00:00) na fila ha 1 h 05 min "
+       "(limite 1 h 00 min); 1 listas na fila sem copia em " + ftp + " | 'atraso'=0s"},
       {"list copy missing",
        [] { sql("insert into FTPfiles (name, dthr_create, dthr_send_ini, dthr_send_end) values ('sndpct_250314100000.txt', '2025-03-14 10:00:00', ' ', ' ')"); },
        {}, 1, "VKR WARNING - 1 listas na fila sem copia em " + ftp},
@@ -577,6 +595,84 @@ TEST_F(AuditTest, EditedMissingAndUncountedRecordsDiffer) {
   EXPECT_EQ(r.out.find("13:00:00"), std::string::npos) << r.out;
 }
 
+// Whoever can write the consolidation directory or amostras can plant these;
+// the audit, run as root, must read none of them and still end. Each planted
+// file holds the genuine record of its interval, so one that were read would
+// show as identical.
+TEST_F(AuditTest, FilesThatAreNotRecordsAreNamedNeverRead) {
+  std::string cons = VKR_CONS_DIR;
+  cons.pop_back();
+  const std::string foraNome = cons.substr(cons.rfind('/') + 1) + "-fora";
+  const std::string fora = cons + "-fora/";
+  ASSERT_EQ(std::system(("rm -rf '" + fora + "' && mkdir '" + fora + "'").c_str()), 0);
+  const std::string genuine = readFile(rec("250314100000.txt"));
+  // The record moved outside; its name left free for what is planted.
+  auto copyOutside = [&](const char *name) -> std::string {
+    touch(fora + name, readFile(rec(name)));
+    EXPECT_EQ(std::remove(rec(name).c_str()), 0) << name;
+    return fora + name;
+  };
+  const struct {
+    const char *datahora, *arquivo;
+    std::function<void()> plant;
+    const char *printed;
+    std::string says;
+  } cases[] = {
+      {"2025-03-14 10:00:00", "250314100000.txt",
+       [&] { ASSERT_EQ(symlink(copyOutside("250314100000.txt").c_str(),
+                               rec("250314100000.txt").c_str()), 0); },
+       "250314100000.txt", "NAO LIDO: nao e um arquivo comum\n"},
+      {"2025-03-14 10:15:00", "250314101500.txt",
+       [&] {
+         ASSERT_EQ(std::remove(rec("250314101500.txt").c_str()), 0);
+         ASSERT_EQ(mkfifo(rec("250314101500.txt").c_str(), 0644), 0);
+       },
+       "250314101500.txt", "NAO LIDO: nao e um arquivo comum\n"},
+      {"2025-03-14 10:30:00", "250314103000.txt",
+       [&] { ASSERT_EQ(link(copyOutside("250314103000.txt").c_str(),
+                            rec("250314103000.txt").c_str()), 0); },
+       "250314103000.txt", "NAO LIDO: nao e um arquivo comum: tem 2 nomes\n"},
+      {"2025-03-14 10:00:00", nullptr, [&] { touch(fora + "250314100000.txt", genuine); }, nullptr,
+       "NAO LIDO: nome que o programa nao da a um registro, arquivo nao aberto\n"},
+      {"2025-03-14 10:45:00", "250314104500.txt",
+       [&] { touch(rec("250314104500.txt"), genuine + std::string(RECORD_SIZE + 1 - genuine.size(), '#')); },
+       "250314104500.txt",
+       "NAO LIDO: maior que um registro: " + std::to_string(RECORD_SIZE + 1) + " bytes\n"},
+  };
+  const std::string escaping = "..\\x2f" + foraNome + "\\x2f250314100000.txt";
+  for (const auto &c : cases) {
+    c.plant();
+    if (!c.arquivo)
+      sql("insert into amostras (ARQUIVO, DATAHORA) values ('../" + foraNome +
+          "/250314100000.txt', '" + c.datahora + "')");
+    else if (!sqlInt(std::string("select count(*) from amostras where ARQUIVO='") + c.arquivo + "'"))
+      sql(std::string("insert into amostras (ARQUIVO, DATAHORA) values ('") + c.arquivo + "', '" +
+          c.datahora + "')");
+  }
+
+  // Should the audit ever block on the FIFO, a writer that comes and goes ends it.
+  std::atomic<bool> done{false};
+  std::thread unblock([&] {
+    for (int i = 0; i < 600 && !done; ++i) usleep(50000);
+    const int w = open(rec("250314101500.txt").c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) close(w);
+  });
+  ::Run r = runStatusTool("2025-03-14 14:00:00", {"--audit", "2025-03-14"});
+  done = true;
+  unblock.join();
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  for (const auto &c : cases) {
+    const std::string line = std::string(c.datahora) + " " +
+                             (c.printed ? std::string(c.printed) : escaping) + ": " + c.says;
+    EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << r.out;
+  }
+  EXPECT_NE(r.out.find("\nResumo: 5 registros: 0 identicos, 0 diferem, 0 sem arquivo, 5 nao "
+                       "lidos; 0 intervalos com passagens sem registro\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(std::system(("rm -rf '" + fora + "'").c_str()), 0);
+}
+
 TEST_F(StatusTest, AuditCannotRun) {
   struct Case {
     const char *setup;
@@ -842,10 +938,17 @@ namespace {
 
 const std::string PROM_DIR = std::string(VKR_TEST_TMP) + "/prometheus/";
 
-// The names in a directory, one a line, in order.
+// The names in a directory, hidden ones (a temporary file) included, one a
+// line, in order.
 std::string entries(const std::string &dir) {
+  std::set<std::string> v;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (struct dirent *e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) v.insert(e->d_name);
+    closedir(d);
+  }
   std::string s;
-  for (const std::string &n : names(dir)) s += n + "\n";
+  for (const std::string &n : v) s += n + "\n";
   return s;
 }
 
@@ -864,7 +967,7 @@ std::string semHost(std::string s) {
 
 // The day health lines of lanes 1 to n, each in state estado[lane - 1].
 std::string saude(const std::vector<std::string> &estado) {
-  static const char *const NOMES[] = {"ok", "parada", "valor constante", "fora da faixa",
+  static const char *const NOMES[] = {"ok", "parada", "lacuna", "valor constante", "fora da faixa",
                                       "leituras invalidas", "noite maior que dia",
                                       "volume anormal", "calibracao"};
   std::string s;
@@ -1085,6 +1188,37 @@ TEST_F(PrometheusTest, WrittenEvenWithoutTheDatabaseNotWithoutItsDirectory) {
   EXPECT_NE(bad.err.find("valor invalido para --lag-critical"), std::string::npos) << bad.err;
   // Only the file itself is left: no temporary file beside it.
   EXPECT_EQ(entries(PROM_DIR), "vkr.prom\n");
+}
+
+// The temporary file appears only once the metrics are made: a run killed
+// while the database keeps it waiting leaves nothing beside the file.
+TEST_F(PrometheusTest, NoTemporaryFileWhileTheDatabaseIsRead) {
+  const std::string file = PROM_DIR + "vkr.prom";
+  const std::string sock = std::string(VKR_TEST_TMP) + "/mudo.sock";
+  std::remove(sock.c_str());
+  // A server that takes the connection and never answers.
+  const int l = socket(AF_UNIX, SOCK_STREAM, 0);
+  struct sockaddr_un a = {};
+  a.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof a.sun_path);
+  std::memcpy(a.sun_path, sock.c_str(), sock.size());
+  ASSERT_EQ(bind(l, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(l, 4), 0);
+  ::Run r;
+  std::thread run([&] { r = runStatusTool(NOW, {"--prometheus", file}, {"MYSQL_UNIX_PORT=" + sock}); });
+  // Once the tool has connected it waits for the server's greeting.
+  const int c = accept(l, nullptr, nullptr);
+  EXPECT_GE(c, 0);
+  usleep(200000);
+  const std::string seen = entries(PROM_DIR);
+  close(c);
+  close(l);
+  run.join();
+  std::remove(sock.c_str());
+  EXPECT_EQ(seen, "") << "while the database was being read";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entries(PROM_DIR), "vkr.prom\n");
+  EXPECT_NE(readFile(file).find("\nvkr_up 0\n"), std::string::npos) << readFile(file);
 }
 
 TEST_F(PrometheusTest, AReaderNeverSeesAPartialFile) {

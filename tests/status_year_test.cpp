@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -258,14 +259,19 @@ TEST(Year, Figures) {
     EntradaAno e = ano2025(c.sentidos);
     c.monta(e);
     const AnoEstacao a = calculaAno(e);
-    const std::vector<std::string> csv = linhas(csvDoAno(a));
+    const std::vector<std::string> csv = linhas(csvDoAno(a, 7, "--zero-hours 4"));
     ASSERT_FALSE(csv.empty()) << c.name;
-    EXPECT_EQ(csv[0], "escopo,indicador,mes,dia_semana,dias,valor") << c.name;
+    EXPECT_EQ(csv[0], "estacao,ano,escopo,indicador,mes,dia_semana,dias,valor") << c.name;
+    // Every line names the station and the year before its figure.
     for (const std::string &l : c.csv)
-      EXPECT_NE(std::find(csv.begin(), csv.end(), l), csv.end()) << c.name << ": no line " << l;
+      EXPECT_NE(std::find(csv.begin(), csv.end(), "7,2025," + l), csv.end())
+          << c.name << ": no line " << l;
     for (const std::string &s : c.semCsv)
-      for (const std::string &l : csv) EXPECT_NE(l.compare(0, s.size(), s), 0) << c.name << ": " << l;
-    const std::string texto = textoDoAno(a, 7, "pistas 1 periodo 5");
+      for (const std::string &l : csv)
+        EXPECT_NE(l.compare(0, s.size() + 7, "7,2025," + s), 0) << c.name << ": " << l;
+    for (size_t i = 1; i < csv.size(); ++i)
+      EXPECT_EQ(csv[i].compare(0, 7, "7,2025,"), 0) << c.name << ": " << csv[i];
+    const std::string texto = textoDoAno(a, 7, "pistas 1 periodo 5", "--zero-hours 4");
     for (const std::string &t : c.texto)
       EXPECT_NE(texto.find(t), std::string::npos) << c.name << ": no text " << t << "\n" << texto;
     for (const std::string &l : linhas(texto))
@@ -293,9 +299,9 @@ TEST(Year, Picture) {
   EXPECT_EQ(std::system(("rsvg-convert " + arquivo + " -o " + arquivo + ".png").c_str()), 0);
 
   std::map<std::string, std::string> csv; // "indicador mes dia_semana" -> "dias valor"
-  for (const std::string &l : linhas(csvDoAno(a))) {
+  for (const std::string &l : linhas(csvDoAno(a, 7, ""))) {
     std::smatch m;
-    if (std::regex_match(l, m, std::regex("via,([a-z_0-9]+),([0-9]*),([a-z]*),([0-9]*),(.*)")))
+    if (std::regex_match(l, m, std::regex("7,2025,via,([a-z_0-9]+),([0-9]*),([a-z]*),([0-9]*),(.*)")))
       csv[m[1].str() + " " + m[2].str() + " " + m[3].str()] = m[4].str() + " " + m[5].str();
   }
   std::map<std::string, std::string> titulos;
@@ -316,7 +322,7 @@ TEST(Year, Picture) {
     ++dias;
   EXPECT_EQ(dias, 365u);
   for (const std::string &t : std::vector<std::string>{
-           "<title>2025-03-04: rejeitado por estado de pista (pista 2 parada); volume 1920</title>",
+           "<title>2025-03-04: rejeitado por estado de pista ou lacuna (pista 2 parada); volume 1920</title>",
         "<title>2025-05-07: sem dados; volume 0</title>",
         "<title>2025-12-25: valido com volume anormal ou calibracao (pista 1 volume anormal); "
         "volume 1920</title>",
@@ -327,4 +333,137 @@ TEST(Year, Picture) {
     EXPECT_NE(svg.find(t), std::string::npos) << t;
   std::remove((arquivo + ".png").c_str());
   std::remove(arquivo.c_str());
+}
+
+namespace {
+
+// Each day of e judged as the year's run judges it: against the same weekday
+// of the 4 weeks before that e holds.
+void julgaComSemanas(EntradaAno &e) {
+  std::map<std::string, const DiaDoAno *> porDia;
+  for (const DiaDoAno &d : e.dias) porDia[d.dia] = &d;
+  std::vector<DiaDoAno> julgados;
+  std::unique_ptr<SaudeDia> s(new SaudeDia);
+  for (const DiaDoAno &d : e.dias) {
+    *s = SaudeDia{};
+    s->resumo.dia = d.dia;
+    s->inteiro = d.final;
+    for (int p = 0; p < e.pistas; ++p) {
+      ResumoPista &l = s->resumo.pista[p];
+      std::copy(d.pista[p].hora, d.pista[p].hora + 24, l.hora);
+      std::copy(d.pista[p].cat, d.pista[p].cat + MAX_CATEGORIAS, l.cat);
+      for (long long n : l.hora) l.passagens = l.contadas += n;
+      for (int w = 0; w < SEMANAS_VOLUME; ++w) {
+        const auto it = porDia.find(diaDeslocado(d.dia, -7 * (w + 1)));
+        if (it == porDia.end()) continue;
+        SemanaDia &x = s->lacunaSemanas.dia[w];
+        x.presente = x.sequencias = true;
+        std::copy(it->second->pista[p].hora, it->second->pista[p].hora + 24, x.hora[p]);
+        for (long long n : x.hora[p]) x.passagens[p] += n;
+      }
+    }
+    julgaDia(*s, e.pistas, Limites{});
+    julgados.push_back(diaDoAno(*s));
+  }
+  e.dias = julgados;
+}
+
+// The whole station silent in hours h of dia.
+void apagao(EntradaAno &e, const std::string &d, int de, int ate) {
+  for (int p = 1; p <= e.pistas; ++p) horas(dia(e, d), p, de, ate, 0);
+}
+
+} // namespace
+
+// Gaps judged for every scope, in the year's evidence and in its clock hours:
+// four lanes, two directions, each lane 40 an hour unless a case says otherwise.
+TEST(Year, GapsOfEachScope) {
+  struct Case {
+    const char *name;
+    const char *tz;
+    std::function<void(EntradaAno &)> monta;
+    std::vector<std::string> csv;    // lines the CSV holds, after "7,2025,"
+    std::vector<std::string> semCsv; // starts of lines it must not hold, after "7,2025,"
+    std::vector<std::string> horas;  // lines of --horas, after "7,2025,"
+  } cases[] = {
+      {"a station outage of two daytime hours", "UTC0",
+       [](EntradaAno &e) { apagao(e, "2025-03-14", 14, 16); },
+       {"via,dia_rejeitado,,,,2025-03-14 via lacuna 14:00-15:59",
+        "via,dia_rejeitado,,,,2025-03-14 pista 1 lacuna 14:00-15:59",
+        "via,dia_rejeitado,,,,2025-03-14 pista 4 lacuna 14:00-15:59",
+        "sentido 1,dia_rejeitado,,,,2025-03-14 sentido 1 lacuna 14:00-15:59",
+        "sentido 2,dia_rejeitado,,,,2025-03-14 pista 3 lacuna 14:00-15:59",
+        "pista 2,dia_rejeitado,,,,2025-03-14 pista 2 lacuna 14:00-15:59", "via,dias_rejeitados,,,,1",
+        "pista 3,dias_rejeitados,,,,1", "via,horas_ordenadas,,,364,8736"},
+       {"via,dia_rejeitado,,,,2025-03-14 sem", "pista 2,dia_rejeitado,,,,2025-03-14 pista 2 lacuna 14:00-15:59 e"},
+       {"2025-03-14,13,via,160,0,0,1", "2025-03-14,14,via,0,0,1,1", "2025-03-14,15,pista 2,0,0,1,1",
+        "2025-03-14,16,sentido 1,80,0,0,1", "2025-03-13,14,pista 1,40,1,0,1"}},
+      // Each lane 1 an hour from 00:00 to 04:59: the road expects 12 over 01:00-03:59.
+      {"a quiet night below M", "UTC0",
+       [](EntradaAno &e) {
+         for (DiaDoAno &d : e.dias)
+           for (int p = 1; p <= 4; ++p) horas(d, p, 0, 5, 1);
+         apagao(e, "2025-03-14", 1, 4);
+       },
+       {"via,dias_rejeitados,,,,0", "pista 1,dias_rejeitados,,,,0"},
+       {"via,dia_rejeitado"},
+       {"2025-03-14,02,via,0,1,0,1", "2025-03-14,05,via,160,1,0,1"}},
+      // 12 an hour at 10:00 on each lane: direction 1 expects 24 there, each lane 12.
+      {"a direction's gap where no lane's reaches M", "UTC0",
+       [](EntradaAno &e) {
+         for (DiaDoAno &d : e.dias)
+           for (int p = 1; p <= 4; ++p) horas(d, p, 10, 11, 12);
+         for (int p = 1; p <= 2; ++p) horas(dia(e, "2025-03-14"), p, 10, 11, 0);
+       },
+       {"sentido 1,dia_rejeitado,,,,2025-03-14 sentido 1 lacuna 10:00-10:59",
+        "sentido 1,dias_rejeitados,,,,1", "via,dias_rejeitados,,,,0", "pista 1,dias_rejeitados,,,,0"},
+       {"via,dia_rejeitado", "pista 1,dia_rejeitado", "sentido 2,dia_rejeitado"},
+       {"2025-03-14,10,sentido 1,0,0,1,1", "2025-03-14,10,pista 1,0,1,0,1", "2025-03-14,10,via,24,1,0,1"}},
+      // A road closed 05:00-09:59 every day: the fixed hours' rule says sem
+      // dados only until three weeks can be compared, from 2025-01-22 on.
+      {"the weeks take over from the fixed hours", "UTC0",
+       [](EntradaAno &e) {
+         for (DiaDoAno &d : e.dias)
+           for (int p = 1; p <= 4; ++p) horas(d, p, 5, 10, 0);
+       },
+       {"via,dias_rejeitados,,,,21", "via,dia_rejeitado,,,,2025-01-21 sem dados",
+        "pista 4,dias_rejeitados,,,,21"},
+       {"via,dia_rejeitado,,,,2025-01-22"},
+       {"2025-01-21,06,via,0,0,0,1", "2025-01-22,06,via,0,1,0,1"}},
+      {"a day without a passage stays sem dados", "UTC0",
+       [](EntradaAno &e) { apagao(e, "2025-03-14", 0, 24); },
+       {"via,dia_rejeitado,,,,2025-03-14 sem dados", "pista 1,dia_rejeitado,,,,2025-03-14 sem dados",
+        "via,dias_rejeitados,,,,1"},
+       {"via,dia_rejeitado,,,,2025-03-14 via", "via,dia_rejeitado,,,,2025-03-14 pista"},
+       {"2025-03-14,00,via,,0,0,1", "2025-03-14,23,pista 3,,0,0,1"}},
+      // 04:00 twice on 2025-02-16 holds two hours' passages in one line; 05:00
+      // skipped on 2025-11-02 has a line without volume.
+      {"clock hours that happened twice or not at all", "<-03>3<-02>,M11.1.0/5,M2.3.0/5",
+       [](EntradaAno &e) { horas(dia(e, "2025-02-16"), 1, 4, 5, 90); },
+       {"via,dias_rejeitados,,,,0"},
+       {},
+       {"2025-02-16,04,pista 1,90,1,0,2", "2025-02-16,04,via,210,1,0,2", "2025-11-02,05,via,,1,0,0",
+        "2025-11-02,06,via,160,1,0,1"}},
+  };
+  for (const Case &c : cases) {
+    Zona z(c.tz);
+    EntradaAno e = ano2025({1, 1, 2, 2});
+    c.monta(e);
+    julgaComSemanas(e);
+    const AnoEstacao a = calculaAno(e);
+    const std::vector<std::string> csv = linhas(csvDoAno(a, 7, ""));
+    for (const std::string &l : c.csv)
+      EXPECT_NE(std::find(csv.begin(), csv.end(), "7,2025," + l), csv.end())
+          << c.name << ": no line " << l;
+    for (const std::string &s : c.semCsv)
+      for (const std::string &l : csv) EXPECT_NE(l.rfind("7,2025," + s, 0), 0u) << c.name << ": " << l;
+    const std::vector<std::string> horas = linhas(csvDasHoras(e, a, 7));
+    ASSERT_FALSE(horas.empty());
+    EXPECT_EQ(horas[0], "estacao,ano,data,hora,escopo,volume,valido,lacuna,vezes") << c.name;
+    // Every final day of the year, each clock hour, each of the 7 scopes.
+    EXPECT_EQ(horas.size(), 1 + 365 * 24 * 7u) << c.name;
+    for (const std::string &l : c.horas)
+      EXPECT_NE(std::find(horas.begin(), horas.end(), "7,2025," + l), horas.end())
+          << c.name << ": no line " << l;
+  }
 }

@@ -36,6 +36,9 @@ struct Regra {
 
 // First match wins; a line no rule matches is detail.
 const Regra REGRAS[] = {
+    // A picture left out of the list: its name, safe as it is, could still
+    // hold any word below.
+    {"Imagem fora da lista", INICIO, PRIO_WARNING, SEM_CHAVE},
     // Detail whose variable part (a picture's name, a statement) could hold
     // any word below.
     {"[", INICIO, PRIO_DEBUG, SEM_CHAVE},
@@ -250,4 +253,22 @@ void iniciaSaida() {
 void descarregaSaida() {
   std::fflush(stdout);
   if (g_ativo) journalFechaLinha(g_journal);
+}
+
+std::string textoSeguro(std::string_view s) {
+  std::string t;
+  t.reserve(s.size());
+  for (const char ch : s) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      t += "\\\\";
+    } else if (c < ' ' || c > '~' || c == '|' || c == '"' || c == '\'' || c == '/') {
+      char b[5];
+      std::snprintf(b, sizeof b, "\\x%02x", c);
+      t += b;
+    } else {
+      t += ch;
+    }
+  }
+  return t;
 }

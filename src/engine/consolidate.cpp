@@ -2,6 +2,7 @@
 // counted per lane into the process-wide results.
 #include "clock/clock.h"
 #include "cycle/config.h"
+#include "cycle/journal.h"
 #include "cycle/state.h"
 #include "db/db.h"
 #include "engine/engine.h"
@@ -9,8 +10,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
+
+// A name the picture list can hold: one quoted name a line, so no line end,
+// no quote and no other control character (the FTP sender reads each line as
+// a file to send).
+bool nomeParaLista(const char *nome) {
+  for (const unsigned char *c = reinterpret_cast<const unsigned char *>(nome); *c; ++c)
+    if (*c < ' ' || *c == 0x7f || *c == '"') return false;
+  return true;
+}
 
 void printLane(int pista, const SomaPista &a) {
   const int i = pista - 1;
@@ -182,17 +193,25 @@ int consPass(int wait) {
     const int i = p.pista - 1;
 
     const char *img = row[4];
-    if (lista && ipcamativa[i] && img) {
+    const bool comImagem = lista && ipcamativa[i] && img;
+    // The readings as the database holds them: text, where a column was made text.
+    const std::string tvel = textoSeguro(row[1]), tocup = textoSeguro(row[3]);
+    if (comImagem && nomeParaLista(img)) {
       std::fputc('"', lista);
       std::fputs(img, lista);
       std::fputs("\"\n", lista);
       std::printf("\n[Pista %d] [%s]=[Velocidade %.2fkm/h] [Nr Eixos %d] [%s]=[Tamanho %.2fm] "
                   "[Categoria %d] [Velocidade %d]\n[Arquivo %s] \n",
-                  p.pista, row[1], p.velocidade, p.eixos, row[3], p.compr, p.cat, p.classe, img);
+                  p.pista, tvel.c_str(), p.velocidade, p.eixos, tocup.c_str(), p.compr, p.cat,
+                  p.classe, img);
     } else {
       std::printf("\n[Pista %d] [%s]=[Velocidade %.2fkm/h] [Nr Eixos %d] [%s]=[Tamanho %.2fm] "
                   "[Categoria %d] [Velocidade %d] \n",
-                  p.pista, row[1], p.velocidade, p.eixos, row[3], p.compr, p.cat, p.classe);
+                  p.pista, tvel.c_str(), p.velocidade, p.eixos, tocup.c_str(), p.compr, p.cat,
+                  p.classe);
+      // Counted all the same; only its picture is not sent.
+      if (comImagem)
+        std::printf("Imagem fora da lista: pista %d \"%s\"\n", p.pista, textoSeguro(img).c_str());
     }
   }
 

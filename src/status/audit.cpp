@@ -4,6 +4,7 @@
 #include "status/audit.h"
 
 #include "clock/clock.h"
+#include "cycle/journal.h"
 #include "engine/engine.h"
 #include "record/record.h"
 #include "status/config_value.h"
@@ -13,10 +14,14 @@
 #include "status/query.h"
 #include "status/whole_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +95,75 @@ std::string diferencas(const std::string &arquivo, const std::string &recontado)
   return s;
 }
 
+enum Lido { LIDO, AUSENTE, NAO_LIDO };
+
+// A file the audit may read: a regular file of one name, no longer than a
+// record. Anything else is named, never read: a FIFO would hang the run, a
+// device or a link would show another file's bytes to whoever runs it.
+bool arquivoComum(const struct stat &st, std::string *motivo) {
+  if (!S_ISREG(st.st_mode))
+    *motivo = "nao e um arquivo comum";
+  else if (st.st_nlink != 1)
+    *motivo = "nao e um arquivo comum: tem " + std::to_string(st.st_nlink) + " nomes";
+  else if (st.st_size > RECORD_SIZE)
+    *motivo = "maior que um registro: " + std::to_string(st.st_size) + " bytes";
+  else
+    return true;
+  return false;
+}
+
+// Reads the record nome of the consolidation directory (its descriptor dir,
+// or -1 and the reason erroDir) into *conteudo; otherwise *motivo says why,
+// when it is not just missing.
+Lido leRegistro(int dir, int erroDir, const std::string &nome, std::string *conteudo,
+                std::string *motivo) {
+  if (!nomeDeRegistro(nome.c_str())) {
+    *motivo = "nome que o programa nao da a um registro, arquivo nao aberto";
+    return NAO_LIDO;
+  }
+  struct stat st;
+  int fd = -1, erro = erroDir;
+  if (dir >= 0) {
+    if (fstatat(dir, nome.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      erro = errno;
+    } else {
+      if (!arquivoComum(st, motivo)) return NAO_LIDO;
+      fd = openat(dir, nome.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      erro = errno;
+    }
+  }
+  if (fd < 0) {
+    if (erro == ENOENT) return AUSENTE;
+    // A link put in place since it was looked at.
+    *motivo = erro == ELOOP ? "nao e um arquivo comum" : std::strerror(erro);
+    return NAO_LIDO;
+  }
+  // What was opened may not be what was looked at: looked at again.
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok) *motivo = std::strerror(errno);
+  ok = ok && arquivoComum(st, motivo);
+  char buf[RECORD_SIZE + 1];
+  size_t n = 0;
+  while (ok && n < sizeof buf) {
+    const ssize_t k = read(fd, buf + n, sizeof buf - n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) *motivo = std::strerror(errno);
+    if (k <= 0) {
+      ok = k == 0;
+      break;
+    }
+    n += static_cast<size_t>(k);
+  }
+  close(fd);
+  if (ok && n > RECORD_SIZE) {
+    *motivo = "maior que um registro";
+    ok = false;
+  }
+  if (!ok) return NAO_LIDO;
+  conteudo->assign(buf, n);
+  return LIDO;
+}
+
 } // namespace
 
 int auditoria(const char *dia) {
@@ -146,7 +220,10 @@ int auditoria(const char *dia) {
   std::printf("Auditoria de %s: %zu registros em amostras; recontagem com a configuracao atual "
               "(periodo %d min, %d pistas)\n\n",
               dia, registros.size(), c.T, c.pistas);
-  int identicos = 0, diferem = 0, ausentes = 0, semRegistro = 0;
+  int identicos = 0, diferem = 0, ausentes = 0, naoLidos = 0, semRegistro = 0;
+  // Every record is opened from here, by its name alone.
+  const int dir = open(VKR_CONS_DIR, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int erroDir = dir < 0 ? errno : 0;
   for (const Registro &reg : registros) {
     auto it = intervalos.find(reg.datahora);
     std::string recontado;
@@ -161,12 +238,15 @@ int auditoria(const char *dia) {
       mediasPistas(somas);
       recontado = registroAtual();
     }
-    const std::string path = VKR_CONS_DIR + reg.arquivo;
-    std::string conteudo;
-    std::printf("%s %s: ", reg.datahora.c_str(), reg.arquivo.c_str());
-    if (!leInteiro(path, &conteudo)) {
-      std::printf("AUSENTE: arquivo %s nao encontrado\n", path.c_str());
+    std::string conteudo, motivo;
+    std::printf("%s %s: ", reg.datahora.c_str(), textoSeguro(reg.arquivo).c_str());
+    const Lido lido = leRegistro(dir, erroDir, reg.arquivo, &conteudo, &motivo);
+    if (lido == AUSENTE) {
+      std::printf("AUSENTE: arquivo %s%s nao encontrado\n", VKR_CONS_DIR, reg.arquivo.c_str());
       ++ausentes;
+    } else if (lido == NAO_LIDO) {
+      std::printf("NAO LIDO: %s\n", motivo.c_str());
+      ++naoLidos;
     } else if (conteudo == recontado) {
       std::printf("identico\n");
       ++identicos;
@@ -187,10 +267,13 @@ int auditoria(const char *dia) {
     ++semRegistro;
   }
 
-  std::printf("\nResumo: %zu registros: %d identicos, %d diferem, %d sem arquivo; %d intervalos "
+  if (dir >= 0) close(dir);
+
+  const std::string recusados = naoLidos ? ", " + std::to_string(naoLidos) + " nao lidos" : "";
+  std::printf("\nResumo: %zu registros: %d identicos, %d diferem, %d sem arquivo%s; %d intervalos "
               "com passagens sem registro\n",
-              registros.size(), identicos, diferem, ausentes, semRegistro);
+              registros.size(), identicos, diferem, ausentes, recusados.c_str(), semRegistro);
   std::printf("Lembrete: uma configuracao alterada desde a publicacao (pistas, distancias, "
               "categorias, fatores, periodo, identificador) tambem explica diferencas.\n");
-  return (diferem || ausentes || semRegistro) ? 1 : 0;
+  return (diferem || ausentes || naoLidos || semRegistro) ? 1 : 0;
 }

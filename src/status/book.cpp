@@ -39,6 +39,61 @@ std::string hashDe(const std::string &s) {
   return b;
 }
 
+// The book's place, opened without following a link: -1 when it is missing,
+// is not a directory or is a link.
+int abreLugar(const Livro &l) {
+  std::string lugar = l.lugar;
+  // A final "/" would make the open follow a link.
+  while (lugar.size() > 1 && lugar.back() == '/') lugar.pop_back();
+  return open(lugar.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A key folder inside the place, never through a link: -1 otherwise.
+int abrePasta(int lugar, const char *nome) {
+  return openat(lugar, nome, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The name of l's key folder in its place, without the final "/".
+std::string nomeDaPasta(const Livro &l) {
+  return l.pasta.substr(l.lugar.size(), l.pasta.size() - l.lugar.size() - 1);
+}
+
+// l's key folder, when it is one: -1 otherwise.
+int abrePastaDe(const Livro &l) {
+  const int lugar = abreLugar(l);
+  if (lugar < 0) return -1;
+  const int pasta = abrePasta(lugar, nomeDaPasta(l).c_str());
+  close(lugar);
+  return pasta;
+}
+
+// The modification time of a regular file nome in dir; -1 for anything else.
+time_t mtimeEm(int dir, const char *nome) {
+  struct stat st;
+  if (fstatat(dir, nome, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_mtime;
+}
+
+// A regular file nome in dir, read whole; a link, a FIFO or a device is not read.
+bool leArquivoEm(int dir, const char *nome, std::string *conteudo) {
+  const int fd = openat(dir, nome, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buf[8192];
+  while (ok) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    conteudo->append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok;
+}
+
 // A day file's name, "AAAA-MM-DD.txt", or a temporary file a cut write left.
 bool arquivoDoLivro(const char *n) {
   const size_t k = std::strlen(n);
@@ -49,20 +104,21 @@ bool arquivoDoLivro(const char *n) {
   return true;
 }
 
-time_t mtimeDe(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
-}
-
-// Removes a folder's day files, then the folder when nothing else is in it.
-void removeDias(const std::string &pasta, bool comPasta) {
-  DIR *d = opendir(pasta.c_str());
-  if (!d) return;
-  while (struct dirent *e = readdir(d))
-    if (arquivoDoLivro(e->d_name) || (comPasta && std::strcmp(e->d_name, ARQUIVO_CHAVE) == 0))
-      unlink((pasta + e->d_name).c_str());
-  closedir(d);
-  if (comPasta) rmdir(pasta.c_str());
+// Removes the key folder nome of the place (its descriptor lugar): its day
+// files and its key, then the folder when nothing else is in it. Only names
+// are removed, so a link among them goes, never what it points to.
+void removePasta(int lugar, const char *nome) {
+  const int pasta = abrePasta(lugar, nome);
+  if (pasta < 0) return;
+  if (DIR *d = fdopendir(pasta)) {
+    while (struct dirent *e = readdir(d))
+      if (arquivoDoLivro(e->d_name) || std::strcmp(e->d_name, ARQUIVO_CHAVE) == 0)
+        unlinkat(dirfd(d), e->d_name, 0);
+    closedir(d);
+  } else {
+    close(pasta);
+  }
+  unlinkat(lugar, nome, AT_REMOVEDIR);
 }
 
 template <size_t N> void serie(std::string &t, int pista, const char *nome, const long long (&v)[N],
@@ -268,52 +324,95 @@ bool analisaLivro(const std::string &texto, const std::string &dia, const std::s
 }
 
 bool leDoLivro(const Livro &l, const std::string &dia, ResumoDia *r) {
+  const int pasta = abrePastaDe(l);
+  if (pasta < 0) return false;
   std::string conteudo;
-  return leInteiro(caminho(l, dia), &conteudo) &&
-         analisaLivro(conteudo, dia, l.chave, l.pistas, l.T, r);
+  const bool lido = leArquivoEm(pasta, (dia + ".txt").c_str(), &conteudo);
+  close(pasta);
+  return lido && analisaLivro(conteudo, dia, l.chave, l.pistas, l.T, r);
 }
 
 bool livroGravavel(const Livro &l) {
-  if (access(l.pasta.c_str(), W_OK) == 0) return true;
-  return errno == ENOENT && access(l.lugar.c_str(), W_OK) == 0;
+  const int lugar = abreLugar(l);
+  if (lugar < 0) return false;
+  struct stat st;
+  const bool ok = fstat(lugar, &st) == 0 && faccessat(lugar, ".", W_OK, AT_EACCESS) == 0;
+  close(lugar);
+  if (!ok) return false;
+  // Another account that can write the place could put a link or a file of
+  // its choosing where this run writes: its days are read, never written.
+  if (st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH))) return true;
+  static std::string avisado; // once a run
+  if (avisado != l.lugar)
+    std::fprintf(stderr,
+                 "viduzevazVKR-status: livro dos dias %s nao gravado: outra conta pode gravar "
+                 "nele; os dias vem do banco de dados\n",
+                 l.lugar.c_str());
+  avisado = l.lugar;
+  return false;
 }
 
 bool guardaNoLivro(const Livro &l, const ResumoDia &r) {
   // Nothing to try where this user may not write: no message, no temporary file.
   if (!livroGravavel(l)) return false;
-  std::string erro;
-  if (mkdir(l.pasta.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  // The key in full beside its days, for a person looking at the place.
-  const std::string chave = l.pasta + ARQUIVO_CHAVE;
-  if (access(chave.c_str(), F_OK) != 0 && !gravaInteiro(chave, l.chave + "\n", &erro))
+  const int lugar = abreLugar(l);
+  if (lugar < 0) return false;
+  const std::string nome = nomeDaPasta(l);
+  if (mkdirat(lugar, nome.c_str(), 0755) != 0 && errno != EEXIST) {
+    close(lugar);
     return false;
-  // Root may write where access() said no; a failure is still no reason to stop.
+  }
+  // An existing folder or key of that name that is a link is not the book's.
+  const int pasta = abrePasta(lugar, nome.c_str());
+  close(lugar);
+  if (pasta < 0) return false;
+  struct stat st;
+  const bool temChave = fstatat(pasta, ARQUIVO_CHAVE, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  close(pasta);
+  if (temChave && !S_ISREG(st.st_mode)) return false;
+  // Written by its path: no other account can change the place, so the folder
+  // is still the one just looked at.
+  std::string erro;
+  // The key in full beside its days, for a person looking at the place.
+  if (!temChave && !gravaInteiro(l.pasta + ARQUIVO_CHAVE, l.chave + "\n", &erro)) return false;
   return gravaInteiro(caminho(l, r.dia), textoDoLivro(r, l.chave, l.pistas), &erro);
 }
 
 void cuidaDoLivro(const Livro &l, time_t agora) {
-  const std::string marca = l.pasta + ARQUIVO_CHAVE;
-  const time_t uso = mtimeDe(marca);
-  // Once a day is enough: the limit is counted in days.
-  if (uso < 0 || (uso <= agora && agora - uso < 86400) || !livroGravavel(l)) return;
+  const int lugar = abreLugar(l);
+  if (lugar < 0) return;
+  const int pasta = abrePasta(lugar, nomeDaPasta(l).c_str());
+  const time_t uso = pasta < 0 ? -1 : mtimeEm(pasta, ARQUIVO_CHAVE);
   const struct timespec t[2] = {{agora, 0}, {agora, 0}};
-  if (utimensat(AT_FDCWD, marca.c_str(), t, 0) != 0) return;
+  // Once a day is enough: the limit is counted in days.
+  const bool cuida = uso >= 0 && !(uso <= agora && agora - uso < 86400) && livroGravavel(l) &&
+                     utimensat(pasta, ARQUIVO_CHAVE, t, AT_SYMLINK_NOFOLLOW) == 0;
+  if (pasta >= 0) close(pasta);
+  DIR *d = cuida ? fdopendir(lugar) : nullptr;
+  if (!d) {
+    close(lugar);
+    return;
+  }
   const time_t limite = agora - static_cast<time_t>(DIAS_SEM_USO_LIVRO) * 86400;
-  DIR *d = opendir(l.lugar.c_str());
-  if (!d) return;
+  const std::string propria = nomeDaPasta(l);
   std::vector<std::string> velhas, soltos;
   while (struct dirent *e = readdir(d)) {
     const std::string nome = e->d_name;
-    if (nome.compare(0, 6, "chave-") == 0 && l.lugar + nome + "/" != l.pasta) {
-      const time_t m = mtimeDe(l.lugar + nome + "/" + ARQUIVO_CHAVE);
-      if (m >= 0 && m < limite) velhas.push_back(l.lugar + nome + "/");
-    } else if (arquivoDoLivro(e->d_name) && mtimeDe(l.lugar + nome) < limite) {
+    if (nome.compare(0, 6, "chave-") == 0 && nome != propria) {
+      // A key folder that is a link is neither pruned nor followed.
+      const int k = abrePasta(dirfd(d), e->d_name);
+      if (k < 0) continue;
+      const time_t m = mtimeEm(k, ARQUIVO_CHAVE);
+      close(k);
+      if (m >= 0 && m < limite) velhas.push_back(nome);
+    } else if (arquivoDoLivro(e->d_name)) {
       // The days an earlier version kept in the place itself, never read again:
       // those unused as long as an unused key.
-      soltos.push_back(l.lugar + nome);
+      const time_t m = mtimeEm(dirfd(d), e->d_name);
+      if (m >= 0 && m < limite) soltos.push_back(nome);
     }
   }
+  for (const std::string &n : velhas) removePasta(dirfd(d), n.c_str());
+  for (const std::string &n : soltos) unlinkat(dirfd(d), n.c_str(), 0);
   closedir(d);
-  for (const std::string &p : velhas) removeDias(p, true);
-  for (const std::string &p : soltos) unlink(p.c_str());
 }

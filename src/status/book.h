@@ -41,12 +41,14 @@ bool analisaLivro(const std::string &texto, const std::string &dia, const std::s
 
 // dia's summary, when the book holds one with its key. Reads only.
 bool leDoLivro(const Livro &l, const std::string &dia, ResumoDia *r);
-// Whether this user may keep days in the book's place.
+// Whether this user may keep days in the book's place. A place another account
+// can write is refused, and said once a run on standard error: that account
+// could put links where the days are written.
 bool livroGravavel(const Livro &l);
 // Keeps r in the book. False, saying nothing, when it cannot be written: a run
 // as another user still reads the book.
 bool guardaNoLivro(const Livro &l, const ResumoDia &r);
 // Marks the key as in use at agora (at most once a day) and then removes the
 // keys unused for DIAS_SEM_USO_LIVRO days, with their days. Only where the
-// place can be written.
+// place can be written; a link in it is never followed.
 void cuidaDoLivro(const Livro &l, time_t agora);

@@ -80,6 +80,7 @@ std::map<std::string, TotaisDia> totaisDosDias(const FonteDias &f,
       break;
     case SO_CONTAR:
       v[dia] = TotaisDia{};
+      v[dia].horas.presente = true;
       resto += (resto.empty() ? "" : " or ") + condicaoDoDia(dia);
       break;
     case FALTA:
@@ -89,18 +90,22 @@ std::map<std::string, TotaisDia> totaisDosDias(const FonteDias &f,
   if (resto.empty()) return v;
   char contada[CONDICAO_SIZE];
   condicaoContada(contagemDe(*f.config), contada, sizeof contada);
-  // One grouped count of the days the book lacks.
+  // One grouped count of the days the book lacks, by clock hour for the gap rule.
   const std::string stmt = "select date(DATAHORA), NR_PISTA, count(*), sum(" +
-                           std::string(contada) + ") from " + passagensComIndice(f.indice) +
-                           " where consol in (0, 1) and (" + resto + ") group by 1, 2";
+                           std::string(contada) + "), hour(DATAHORA) from " +
+                           passagensComIndice(f.indice) + " where consol in (0, 1) and (" + resto +
+                           ") group by 1, 2, 5";
   consulta(stmt.c_str(), [&](MYSQL_ROW row) {
     if (!row[0]) return;
     auto it = v.find(row[0]);
     if (it == v.end()) return;
     it->second.linhas += numeroDaColuna(row, 2);
     const long long pista = numeroDaColuna(row, 1);
-    if (pista >= 1 && pista <= MAX_PISTAS)
-      it->second.contadas[pista - 1] += numeroDaColuna(row, 3);
+    const long long hora = numeroDaColuna(row, 4);
+    if (pista < 1 || pista > MAX_PISTAS) return;
+    it->second.contadas[pista - 1] += numeroDaColuna(row, 3);
+    it->second.horas.passagens[pista - 1] += numeroDaColuna(row, 2);
+    if (hora >= 0 && hora < 24) it->second.horas.hora[pista - 1][hora] += numeroDaColuna(row, 3);
   });
   return v;
 }

@@ -43,8 +43,18 @@ struct ResumoDia {
   ResumoPista pista[MAX_PISTAS];
 };
 
-// The figures of a day that the volume rule and the database's growth need.
+// What the gap rule takes from an earlier week's day: its lanes' counted
+// passages per clock hour, and the facts of the states judged without history.
+struct SemanaDia {
+  bool presente;   // the day source had the day
+  bool sequencias; // maiorSequencia and implausiveis known: the day was read whole
+  long long hora[MAX_PISTAS][24];
+  long long passagens[MAX_PISTAS], implausiveis[MAX_PISTAS], maiorSequencia[MAX_PISTAS];
+};
+
+// The figures of a day that the volume rule, the gap rule and the database's growth need.
 struct TotaisDia {
   long long linhas;                // rows, any lane
   long long contadas[MAX_PISTAS];  // counted passages per lane
+  SemanaDia horas;                 // what the gap rule takes of it as an earlier week
 };

@@ -39,14 +39,6 @@ bool legivel(const char *dir) {
   return errno != EACCES;
 }
 
-// A record file name as the program writes it: 12 digits and ".txt".
-bool nomeDeRegistro(const char *n) {
-  if (std::strlen(n) != 16 || std::strcmp(n + 12, ".txt") != 0) return false;
-  for (int i = 0; i < 12; ++i)
-    if (n[i] < '0' || n[i] > '9') return false;
-  return true;
-}
-
 void lePendencias(Fatos &f, int T) {
   consulta("select count(*), min(DATAHORA), max(DATAHORA) from passagens where consol=0",
            [&](MYSQL_ROW r) {
@@ -207,6 +199,13 @@ void leDisco(Fatos &f) {
 }
 
 } // namespace
+
+bool nomeDeRegistro(const char *n) {
+  if (std::strlen(n) != 16 || std::strcmp(n + 12, ".txt") != 0) return false;
+  for (int i = 0; i < 12; ++i)
+    if (n[i] < '0' || n[i] > '9') return false;
+  return true;
+}
 
 void leFatos(Fatos &f, const Configuracao &c, const Limites &lim, const Leitura &o) {
   getRelOlimex(f.agora);

@@ -104,5 +104,8 @@ struct Leitura {
   std::string livro; // the day book's place
 };
 
+// A record file name as the program makes it: 12 digits and ".txt".
+bool nomeDeRegistro(const char *n);
+
 // Reads every fact, with the configuration c.
 void leFatos(Fatos &f, const Configuracao &c, const Limites &lim, const Leitura &o);

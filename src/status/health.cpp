@@ -3,9 +3,11 @@
 // counting.
 #include "status/health.h"
 
+#include "cycle/journal.h"
 #include "cycle/text.h"
 #include "engine/engine.h"
 #include "status/dates.h"
+#include "status/gap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@
 
 const char *const NOME_ESTADO[N_ESTADOS] = {"ok",
                                             "parada",
+                                            "lacuna",
                                             "valor constante",
                                             "fora da faixa",
                                             "leituras invalidas",
@@ -59,6 +62,7 @@ TotaisDia totaisDe(const ResumoDia &r) {
   TotaisDia t{};
   t.linhas = r.linhas;
   for (int i = 0; i < MAX_PISTAS; ++i) t.contadas[i] = totalDia(r, i);
+  t.horas = semanaDe(r);
   return t;
 }
 
@@ -69,6 +73,7 @@ void semanasAntes(const std::map<std::string, TotaisDia> &totais, SaudeDia *s) {
     if (t == totais.end()) ++s->semanasFaltando;
     for (int p = 0; p < MAX_PISTAS; ++p)
       s->semanas[w][p] = t == totais.end() ? 0 : t->second.contadas[p];
+    s->lacunaSemanas.dia[w] = t == totais.end() ? SemanaDia{} : t->second.horas;
   }
 }
 
@@ -139,8 +144,10 @@ bool falhaVolume(const SaudeDia &s, int pista, const Limites &lim, std::string *
 
 bool falhaConstante(const ResumoPista &l, const Limites &lim, std::string *figuras) {
   if (l.maiorSequencia < std::max(lim.sequenciaConstante, 1)) return false;
+  // The readings as the database holds them: text, where a column was made text.
   *figuras = texto("%lld passagens seguidas com TVEL %s e TOCUP %s desde %s", l.maiorSequencia,
-                   l.seqTvel.c_str(), l.seqTocup.c_str(), l.seqInicio.c_str());
+                   textoSeguro(l.seqTvel).c_str(), textoSeguro(l.seqTocup).c_str(),
+                   l.seqInicio.c_str());
   return true;
 }
 
@@ -227,12 +234,14 @@ std::string textoMetros(double cm) {
 void julgaDia(SaudeDia &s, int pistas, const Limites &lim) {
   int vezes[24];
   vezesDasHoras(s.resumo.dia, vezes);
+  julgaSemanas(s, pistas, lim);
   for (int p = 1; p <= pistas && p <= MAX_PISTAS; ++p) {
     const ResumoPista &l = s.resumo.pista[p - 1];
     std::string *figuras = &s.figuras[p - 1];
     figuras->clear();
     EstadoPista e = EST_OK;
     if (falhaParada(s.resumo, p, vezes, lim, figuras)) e = EST_PARADA;
+    else if (falhaLacuna(s, p, vezes, lim, figuras)) e = EST_LACUNA;
     else if (falhaConstante(l, lim, figuras)) e = EST_CONSTANTE;
     else if (falhaImplausivel(l, lim, figuras)) e = EST_IMPLAUSIVEL;
     else if (falhaInvalidas(l, lim, figuras)) e = EST_INVALIDAS;

@@ -16,9 +16,9 @@ constexpr int semanaAntes(int w) { return -7 * (w + 1); }
 constexpr int DIAS_SEMANAS_VOLUME = 7 * SEMANAS_VOLUME;
 
 // Lane states of the day health, in the order they are tried; the first failing one wins.
-enum EstadoPista { EST_OK, EST_PARADA, EST_CONSTANTE, EST_IMPLAUSIVEL, EST_INVALIDAS,
+enum EstadoPista { EST_OK, EST_PARADA, EST_LACUNA, EST_CONSTANTE, EST_IMPLAUSIVEL, EST_INVALIDAS,
                    EST_NOITE, EST_VOLUME, EST_CALIBRACAO, N_ESTADOS };
-// "ok", "parada", "valor constante", "fora da faixa", "leituras invalidas",
+// "ok", "parada", "lacuna", "valor constante", "fora da faixa", "leituras invalidas",
 // "noite maior que dia", "volume anormal", "calibracao"
 extern const char *const NOME_ESTADO[N_ESTADOS];
 
@@ -30,12 +30,20 @@ struct Calibracao {
   bool falha;
 };
 
+// The weeks the gap rule compares a day with: the same weekday 1 to 4 weeks before.
+struct SemanasDaLacuna {
+  SemanaDia dia[SEMANAS_VOLUME];
+  int vezes[SEMANAS_VOLUME][24];          // each week's day's clock hours, as vezesDasHoras
+  bool falha[SEMANAS_VOLUME][MAX_PISTAS]; // the lane failed that day a state judged without history
+};
+
 // One day judged: its facts, the counted passages of the same weekday 1 to 4
 // weeks before (0: none), and the verdict per lane.
 struct SaudeDia {
   ResumoDia resumo;
   long long semanas[SEMANAS_VOLUME][MAX_PISTAS];
   int semanasFaltando; // weeks the source lacked: then the volume rule gives no verdict
+  SemanasDaLacuna lacunaSemanas; // the same weeks' days for the gap rule
   bool inteiro; // the day is final: only then is its total compared
   EstadoPista estado[MAX_PISTAS];
   std::string figuras[MAX_PISTAS]; // why the state failed
@@ -81,7 +89,7 @@ std::string textoFalha(const SaudeDia &s, int pista);
 // The totals of a day's summary.
 TotaisDia totaisDe(const ResumoDia &r);
 // The volume rule's weeks of s's day from totais: their counted passages, and
-// how many of them totais lacks.
+// how many of them totais lacks; and the same weeks' days for the gap rule.
 void semanasAntes(const std::map<std::string, TotaisDia> &totais, SaudeDia *s);
 // Counted passages of lane index i over the day.
 long long totalDia(const ResumoDia &r, int i);

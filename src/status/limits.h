@@ -3,6 +3,8 @@
 
 #include "status/threshold.h"
 
+#include <string>
+
 // A range alerts where the plugin guidelines say (a plain number: above it, or
 // below it for a figure that warns when it falls).
 // The hours a stopped lane is looked for in, from PARADA_DE to PARADA_ATE:
@@ -32,6 +34,7 @@ struct Limites {
   int noiteMin = 10;            // the night hour must count this many to outdo the day hour
   Limiar volumePct = limiarAte(50);   // day total against the median of earlier weeks, %
   int volumeSemanas = 3;        // earlier weeks with traffic the median needs
+  int lacunaMin = 20;           // passages the weeks must lead one to expect over a silent run for a gap
   int calibracaoMin = 100;      // car-band passages a lane needs to be judged on calibration
   Limiar calibracaoPct = limiarAte(10);        // median car length against the lanes' median, %
   Limiar calibracaoSozinhaPct = limiarAte(20); // ...against comprimentoCarro, a lane judged alone
@@ -42,3 +45,8 @@ struct Limites {
   Limiar discoDias = limiarDesde(30); // days left on the database's disk
   bool relogioAviso = false;    // an unsynchronized clock is a warning
 };
+
+// Every option that changes a figure of the day health or the year, with its
+// value in force, defaults included, as the command line takes them:
+// "--zero-hours 4 --zero-others 20 ...".
+std::string opcoesDasFiguras(const Limites &lim);

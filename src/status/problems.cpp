@@ -2,6 +2,7 @@
 // report, the check and the metrics.
 #include "status/problems.h"
 
+#include "cycle/journal.h"
 #include "cycle/text.h"
 #include "status/dates.h"
 
@@ -83,12 +84,12 @@ std::vector<Problema> problemas(const Fatos &f, const Configuracao &c, const Lim
 
   if (f.naoEnviados && alertaSegundos(lim.registroAviso, f.registroIdadeS))
     v.push_back({AVISO, S_REGISTROS,
-                 "registro " + f.naoEnviadoArquivo + " (" + f.naoEnviadoAntigo + ") nao enviado ha " +
+                 "registro " + textoSeguro(f.naoEnviadoArquivo) + " (" + f.naoEnviadoAntigo + ") nao enviado ha " +
                      duracao(f.registroIdadeS) + " (" + limite(lim.registroAviso) + ")"});
 
   if (f.listasFila && alertaSegundos(lim.listaAviso, f.listaIdadeS))
     v.push_back({AVISO, S_LISTAS,
-                 "lista " + f.listaNome + " (" + f.listaAntiga + ") na fila ha " + duracao(f.listaIdadeS) +
+                 "lista " + textoSeguro(f.listaNome) + " (" + f.listaAntiga + ") na fila ha " + duracao(f.listaIdadeS) +
                      " (" + limite(lim.listaAviso) + ")"});
   if (!f.ftpLegivel)
     v.push_back({AVISO, S_LISTAS,

@@ -28,7 +28,7 @@ int publica(SaidaPrometheus &saida, const std::string &texto) {
     return ok ? 0 : STATUS_IMPOSSIVEL;
   }
   std::string erro;
-  if (concluiInteiro(saida.novo, texto, &erro)) return 0;
+  if (gravaInteiro(saida.destino, texto, &erro)) return 0;
   falha(erro);
   return STATUS_IMPOSSIVEL;
 }
@@ -62,10 +62,10 @@ void up(Texto &t, int v) {
 bool abrePrometheus(const char *arquivo, SaidaPrometheus *saida) {
   if (!arquivo) return true;
   saida->destino = arquivo;
-  // Beside the file, so that the rename stays on its file system; node_exporter
-  // reads only names ending in ".prom".
+  // Checked now, written once there is something to write: a run killed while
+  // it reads leaves nothing behind.
   std::string erro;
-  if (abreInteiro(saida->novo, saida->destino, &erro)) return true;
+  if (podeGravar(saida->destino, &erro)) return true;
   falha("nao foi possivel escrever " + saida->destino + ": " + erro);
   return false;
 }

@@ -3,6 +3,7 @@
 #include "status/report.h"
 
 #include "cycle/cycle.h"
+#include "cycle/journal.h"
 #include "cycle/text.h"
 #include "status/dates.h"
 #include "status/day.h"
@@ -179,21 +180,21 @@ void imprimeRelatorio(const Fatos &f, const Configuracao &c, const Limites &lim)
 
   std::printf("\nRegistros\n");
   for (const Registro &r : f.ultimos)
-    linha(r.arquivo.c_str(), r.datahora + (r.enviado ? " enviado" : " nao enviado"));
+    linha(textoSeguro(r.arquivo).c_str(), r.datahora + (r.enviado ? " enviado" : " nao enviado"));
   if (f.ultimos.empty()) linha("Ultimos registros", "nenhum");
   linha("Nao enviados", n(f.naoEnviados));
   if (f.naoEnviados)
-    linha("Espera mais longa", f.naoEnviadoArquivo + " (" + f.naoEnviadoAntigo + "), ha " +
+    linha("Espera mais longa", textoSeguro(f.naoEnviadoArquivo) + " (" + f.naoEnviadoAntigo + "), ha " +
                                    duracao(f.registroIdadeS));
   problemasDa(v, S_REGISTROS);
 
   std::printf("\nListas de imagens\n");
   linha("Na fila, nao enviadas", n(f.listasFila));
   if (f.listasFila)
-    linha("Espera mais longa", f.listaNome + " (" + f.listaAntiga + "), ha " +
+    linha("Espera mais longa", textoSeguro(f.listaNome) + " (" + f.listaAntiga + "), ha " +
                                    duracao(f.listaIdadeS));
   linha("Sem copia para envio", f.ftpLegivel ? n(f.copiasFaltandoN) : "- (nao verificado)");
-  for (const std::string &c : f.copiasFaltando) linha("  sem copia", c);
+  for (const std::string &c : f.copiasFaltando) linha("  sem copia", textoSeguro(c));
   problemasDa(v, S_LISTAS);
 
   std::printf("\nPistas (passagens na ultima hora / nas ultimas 24 h)\n");
@@ -208,9 +209,9 @@ void imprimeRelatorio(const Fatos &f, const Configuracao &c, const Limites &lim)
   std::printf("\nArquivos (%s)\n", VKR_CONS_DIR);
   if (f.arquivosLidos) {
     linha("Registros sem arquivo", n(f.semArquivo));
-    for (const std::string &c : f.semArquivoNomes) linha("  sem arquivo", c);
+    for (const std::string &c : f.semArquivoNomes) linha("  sem arquivo", textoSeguro(c));
     linha("Arquivos sem registro", n(f.semLinha));
-    for (const std::string &c : f.semLinhaNomes) linha("  sem registro", c);
+    for (const std::string &c : f.semLinhaNomes) linha("  sem registro", textoSeguro(c));
   } else {
     linha("Arquivos", "- (nao verificados)");
   }

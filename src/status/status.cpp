@@ -76,7 +76,7 @@ void ajuda() {
   std::printf(
       "Uso: viduzevazVKR-status [--check | --audit AAAA-MM-DD |\n"
       "                          --trafego AAAA-MM-DD [--csv | --svg ARQUIVO] |\n"
-      "                          --ano AAAA [--csv | --svg ARQUIVO] |\n"
+      "                          --ano AAAA [--csv | --svg ARQUIVO | --horas] |\n"
       "                          --prometheus [ARQUIVO]]\n"
       "                         [--dia AAAA-MM-DD] [opcoes]\n"
       "\n"
@@ -112,8 +112,12 @@ void ajuda() {
       "                        K30, K100, D30, categorias e cada dia rejeitado pela\n"
       "                        saude dos detectores; do livro dos dias, lendo uma vez\n"
       "                        os dias que faltam; sai com 0, 2 impossivel\n"
-      "    --csv               um valor por linha, com cabecalho\n"
+      "    --csv               um valor por linha, com cabecalho; cada linha comeca pela\n"
+      "                        estacao e o ano, e as opcoes de que os numeros dependem\n"
+      "                        vem numa linha\n"
       "    --svg ARQUIVO       grava a figura do ano (SVG)\n"
+      "    --horas             o volume de cada hora do ano por via, sentido e pista, em\n"
+      "                        CSV, com o dia valido ou nao e as horas de lacuna\n"
       "  --help                esta ajuda\n"
       "\n"
       "Opcoes:\n"
@@ -150,6 +154,11 @@ void ajuda() {
       "  parada                --zero-hours N horas inteiras seguidas entre 05:00 e 22:00\n"
       "                        sem passagens (padrao %d) enquanto as outras pistas contaram\n"
       "                        --zero-others N ou mais em cada hora (padrao %d)\n"
+      "  lacuna                horas seguidas sem passagens em que a mediana do mesmo\n"
+      "                        dia da semana nas 4 semanas anteriores soma --gap-min N\n"
+      "                        ou mais (padrao %d), com pelo menos --volume-weeks N delas\n"
+      "                        sem estado que as rejeite; tambem rejeita o dia da via e\n"
+      "                        de cada sentido no --ano\n"
       "  valor constante       --constant-run N passagens seguidas com o mesmo TVEL e o\n"
       "                        mesmo TOCUP (padrao %d)\n"
       "  fora da faixa         mais de --implausible-pct PCT %% (padrao %s) das contadas\n"
@@ -182,7 +191,8 @@ void ajuda() {
       "                        faixas)\n"
       "\n"
       "Diretorios: %s (registros), %s (listas de imagens).\n",
-      d.paradaHoras, d.paradaOutras, d.sequenciaConstante, textoLimiar(d.implausivelPct).c_str(),
+      d.paradaHoras, d.paradaOutras, d.lacunaMin, d.sequenciaConstante,
+      textoLimiar(d.implausivelPct).c_str(),
       d.velocidadeMax, d.comprimentoMax, textoLimiar(d.invalidasPct).c_str(), d.noiteMin,
       textoLimiar(d.volumePct).c_str(), d.volumeSemanas, textoLimiar(d.calibracaoPct).c_str(),
       d.comprimentoCarro, textoLimiar(d.calibracaoSozinhaPct).c_str(), d.calibracaoMin, d.futuroMin,
@@ -206,6 +216,7 @@ struct Pedido {
   const char *dia = nullptr;      // --audit's and --trafego's day, --ano's year
   const char *svg = nullptr;      // the picture's file
   bool csv = false;
+  bool horas = false;             // --ano's clock hours
   const char *diaSaude = nullptr; // the day health's day; the newest final day when not given
   const char *arquivo = nullptr;  // --prometheus's file
   bool verificaPrograma = true;
@@ -218,7 +229,8 @@ struct Pedido {
 };
 
 enum { O_CHECK = 256, O_AUDIT, O_TRAFEGO, O_ANO, O_CSV, O_SVG, O_PROMETHEUS, O_SEM_SERVICO, O_DIA,
-       O_RELOGIO, O_LIVRO, O_SE_DIRETORIO, O_SO_SAUDE, O_SEM_SAUDE, O_LIMITE, O_LIMIAR = O_LIMITE + 64 };
+       O_RELOGIO, O_LIVRO, O_SE_DIRETORIO, O_SO_SAUDE, O_SEM_SAUDE, O_HORAS, O_LIMITE,
+       O_LIMIAR = O_LIMITE + 64 };
 
 // Rule parameters: whole numbers.
 const struct {
@@ -234,6 +246,7 @@ const struct {
     {"max-length", &Limites::comprimentoMax},
     {"night-min", &Limites::noiteMin},
     {"volume-weeks", &Limites::volumeSemanas},
+    {"gap-min", &Limites::lacunaMin},
     {"calibration-min", &Limites::calibracaoMin},
     {"car-length", &Limites::comprimentoCarro},
     {"future-minutes", &Limites::futuroMin},
@@ -259,6 +272,13 @@ const struct {
 };
 const int N_LIMITES = static_cast<int>(sizeof LIMITES / sizeof LIMITES[0]);
 const int N_LIMIARES = static_cast<int>(sizeof LIMIARES / sizeof LIMIARES[0]);
+
+// The options a figure of the day health or the year depends on, in the
+// order --help gives them.
+const char *const OPCOES_DAS_FIGURAS[] = {
+    "zero-hours", "zero-others", "gap-min", "constant-run", "implausible-pct", "max-speed",
+    "max-length", "invalid-pct", "night-min", "volume-pct", "volume-weeks", "calibration-pct",
+    "car-length", "calibration-alone-pct", "calibration-min"};
 
 // The option missing its value, in the words of its mode.
 void semValor(Pedido &p, const std::string &nome) {
@@ -294,6 +314,7 @@ Pedido analisa(int argc, char **argv) {
       {"trafego", required_argument, nullptr, O_TRAFEGO},
       {"ano", required_argument, nullptr, O_ANO},
       {"csv", no_argument, nullptr, O_CSV},
+      {"horas", no_argument, nullptr, O_HORAS},
       {"svg", required_argument, nullptr, O_SVG},
       {"dia", required_argument, nullptr, O_DIA},
       {"clock-warning", no_argument, nullptr, O_RELOGIO},
@@ -334,6 +355,8 @@ Pedido analisa(int argc, char **argv) {
       p.verificaPrograma = false;
     } else if (c == O_CSV) {
       p.csv = true;
+    } else if (c == O_HORAS) {
+      p.horas = true;
     } else if (c == O_SVG) {
       p.svg = optarg;
     } else if (c == O_DIA) {
@@ -379,6 +402,8 @@ std::string valida(const Pedido &p) {
   if ((p.csv || p.svg) && p.modo != TRAFEGO && p.modo != ANO)
     return std::string(p.csv ? "--csv" : "--svg") + " so com --trafego ou --ano";
   if (p.csv && p.svg) return "use --csv ou --svg, nao os dois";
+  if (p.horas && p.modo != ANO) return "--horas so com --ano";
+  if (p.horas && (p.csv || p.svg)) return "--horas ja e CSV: sem --csv nem --svg";
   if (p.svg && !*p.svg) return "--svg sem arquivo";
   if (p.diaSaude && !diaValido(p.diaSaude))
     return "data invalida para --dia: '" + std::string(p.diaSaude) + "' (use AAAA-MM-DD)";
@@ -416,7 +441,7 @@ int executa(const Pedido &p) {
     return STATUS_IMPOSSIVEL;
   // e lives until the run ends, and the hook is called only before that.
   setDbFailureHook(falhaBanco, &e);
-  const Saida saida = p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO;
+  const Saida saida = p.horas ? SAIDA_HORAS : p.svg ? SAIDA_SVG : p.csv ? SAIDA_CSV : SAIDA_TEXTO;
   // These modes check their own day or year before they read the configuration.
   if (e.modo == AUDITORIA) return auditoria(p.dia);
   if (e.modo == ANO) return ano(p.dia, saida, p.svg, p.lim, p.livro);
@@ -444,6 +469,19 @@ int executa(const Pedido &p) {
 }
 
 } // namespace
+
+std::string opcoesDasFiguras(const Limites &lim) {
+  std::string s;
+  for (const char *nome : OPCOES_DAS_FIGURAS) {
+    std::string valor;
+    for (const auto &x : LIMITES)
+      if (std::strcmp(x.nome, nome) == 0) valor = std::to_string(lim.*x.campo);
+    for (const auto &x : LIMIARES)
+      if (std::strcmp(x.nome, nome) == 0) valor = textoLimiar(lim.*x.campo);
+    s += (s.empty() ? "--" : " --") + std::string(nome) + " " + valor;
+  }
+  return s;
+}
 
 int runStatus(int argc, char **argv) {
   // A bad option must still answer in the check's own format.

@@ -27,8 +27,9 @@
 //     and the board's clock and disks (board.cpp), the program's process
 //     (service.cpp), all through query.cpp's statements.
 //   Rules, pure on what was read: the day health and its lane states, the
-//     parada rule among them (health.cpp), the problems (problems.cpp), the
-//     traffic figures (figures.cpp).
+//     parada rule among them (health.cpp), the gap of a lane, a direction or
+//     the road against the weeks before (gap.cpp), the problems
+//     (problems.cpp), the traffic figures (figures.cpp).
 //   Presentation: the report (report.cpp), the check (check.cpp), the metrics
 //     (prometheus.cpp); what the modes share (modes.cpp: exit status, the
 //     opening of --trafego and --ano), the "Label : value" line
@@ -41,12 +42,13 @@
 //     and judged), day_svg.cpp (the picture).
 //   Mode --ano: year_mode.cpp (every day of the year through the day source,
 //     judged), year.cpp (the year's figures, pure), year_text.cpp (the sheet
-//     and the CSV), year_svg.cpp (the picture).
+//     and the CSVs, the year's and its clock hours'), year_svg.cpp (the
+//     picture).
 //   Mode --audit: audit.cpp (the day's records recounted by the program's
 //     engine and compared with their files through the record's field table).
 //
 // Shared by all: dates.cpp (local days and timestamps) and whole_file.cpp
-// (files written whole or not at all, and read whole).
+// (files written whole or not at all).
 #pragma once
 
 // Runs the mode the arguments ask for and returns the exit status.

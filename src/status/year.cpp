@@ -13,7 +13,7 @@ const char *const SIGLA_MES[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
                                    "jul", "ago", "set", "out", "nov", "dez"};
 const char *const NOME_ESTADO_DIA_ANO[N_ESTADOS_DIA_ANO] = {
     "a vir ou nao encerrado", "valido", "valido com volume anormal ou calibracao",
-    "rejeitado por estado de pista", "sem dados"};
+    "rejeitado por estado de pista ou lacuna", "sem dados"};
 
 namespace {
 
@@ -104,6 +104,15 @@ HoraDoAno horaDoRank(const std::vector<HoraRank> &r, size_t pos,
   return h;
 }
 
+// A lane's state as the year's evidence gives it: a gap with its hours.
+std::string estadoNoAno(const DiaDoPeriodo &x, int p, const EntradaAno &en) {
+  const EstadoPista s = x.d->estado[p - 1];
+  if (s != EST_LACUNA) return NOME_ESTADO[s];
+  const VereditoLacuna v = lacunasDoEscopo(x.d->pista[p - 1].hora, x.vezes, x.d->semanas, {p},
+                                           en.lacunaMin, en.volumeSemanas);
+  return std::string(NOME_ESTADO[s]) + " " + textoHorasLacuna(v.lacunas);
+}
+
 // What sorting a scope's days gathers from its valid ones for the figures.
 struct SomasDoEscopo {
   Tabela vol, cat[MAX_CATEGORIAS];
@@ -113,7 +122,7 @@ struct SomasDoEscopo {
 
 // Sorts the days of periodo for e's lanes: rejected (with why), without data,
 // valid or kept, and each valid day's volumes into *somas.
-void ordenaDias(const std::vector<DiaDoPeriodo> &periodo, int paradaHoras, EscopoAno &e,
+void ordenaDias(const std::vector<DiaDoPeriodo> &periodo, const EntradaAno &en, EscopoAno &e,
                 SomasDoEscopo *somas) {
   const std::vector<int> &pistas = e.pistas;
   Tabela &vol = somas->vol;
@@ -136,11 +145,21 @@ void ordenaDias(const std::vector<DiaDoPeriodo> &periodo, int paradaHoras, Escop
     for (int k = 0; k < 24; ++k) total += h[k];
     e.volumeDia[x.mes][dm] = total;
     const size_t antes = e.rejeicoes.size();
-    const bool semDado = semDados(h, x.vezes, paradaHoras);
+    const VereditoLacuna gap =
+        lacunasDoEscopo(h, x.vezes, x.d->semanas, pistas, en.lacunaMin, en.volumeSemanas);
+    if (total > 0 && !gap.lacunas.empty()) e.lacunas[x.dia] = gap.lacunas;
+    // Where the gap rule judged the day's silences, the fixed hours do not.
+    const bool semDado = total == 0 || (!gap.dado && semDados(h, x.vezes, en.paradaHoras));
+    bool porPista = false;
+    for (int p : pistas) porPista = porPista || estadoRejeita(x.d->estado[p - 1]);
     if (semDado) e.rejeicoes.push_back({x.dia, 0, "sem dados"});
+    // A lone lane's own state already says why.
+    else if (!gap.lacunas.empty() && !(pistas.size() == 1 && porPista))
+      e.rejeicoes.push_back({x.dia, 0, "lacuna " + textoHorasLacuna(gap.lacunas), true});
     for (int p : pistas)
-      if (estadoRejeita(x.d->estado[p - 1]))
-        e.rejeicoes.push_back({x.dia, p, NOME_ESTADO[x.d->estado[p - 1]]});
+      // A day without a passage is a gap all day long, and says so once.
+      if (estadoRejeita(x.d->estado[p - 1]) && !(total == 0 && x.d->estado[p - 1] == EST_LACUNA))
+        e.rejeicoes.push_back({x.dia, p, estadoNoAno(x, p, en)});
     if (e.rejeicoes.size() > antes) {
       ++e.rejeitados;
       estado = semDado ? ANO_SEM_DADOS : ANO_REJEITADO;
@@ -204,6 +223,7 @@ void calculaFiguras(const std::vector<DiaDoPeriodo> &periodo, SomasDoEscopo &som
   std::sort(rank.begin(), rank.end(), [](const HoraRank &a, const HoraRank &b) {
     return a.volume != b.volume ? a.volume > b.volume : a.indice < b.indice;
   });
+  e.horasOrdenadas = static_cast<long long>(rank.size());
   const double base = e.fatores ? e.volume.vmda : 0;
   for (size_t k = 1; k <= rank.size() && k <= HORAS_CURVA; ++k)
     e.maiores.push_back(horaDoRank(rank, k, periodo, base));
@@ -236,11 +256,11 @@ void calculaFiguras(const std::vector<DiaDoPeriodo> &periodo, SomasDoEscopo &som
 }
 
 EscopoAno escopo(const std::vector<DiaDoPeriodo> &periodo, const std::vector<int> &pistas,
-                 int paradaHoras, const std::map<int, std::vector<int>> *sentidos) {
+                 const EntradaAno &en, const std::map<int, std::vector<int>> *sentidos) {
   EscopoAno e{};
   e.pistas = pistas;
   SomasDoEscopo somas;
-  ordenaDias(periodo, paradaHoras, e, &somas);
+  ordenaDias(periodo, en, e, &somas);
   calculaFiguras(periodo, somas, sentidos, e);
   return e;
 }
@@ -254,8 +274,8 @@ std::string lista(const std::vector<int> &v) {
 } // namespace
 
 bool estadoRejeita(EstadoPista e) {
-  return e == EST_PARADA || e == EST_CONSTANTE || e == EST_IMPLAUSIVEL || e == EST_INVALIDAS ||
-         e == EST_NOITE;
+  return e == EST_PARADA || e == EST_LACUNA || e == EST_CONSTANTE || e == EST_IMPLAUSIVEL ||
+         e == EST_INVALIDAS || e == EST_NOITE;
 }
 
 DiaDoAno diaDoAno(const SaudeDia &s) {
@@ -267,6 +287,7 @@ DiaDoAno diaDoAno(const SaudeDia &s) {
     std::copy(s.resumo.pista[p].cat, s.resumo.pista[p].cat + MAX_CATEGORIAS, d.pista[p].cat);
     d.estado[p] = s.estado[p];
   }
+  d.semanas = s.lacunaSemanas;
   return d;
 }
 
@@ -312,14 +333,14 @@ AnoEstacao calculaAno(const EntradaAno &e) {
     sentidos[e.sentido[p - 1]].push_back(p);
   }
   a.sentidos = static_cast<int>(sentidos.size());
-  EscopoAno via = escopo(periodo, todas, e.paradaHoras, &sentidos);
+  EscopoAno via = escopo(periodo, todas, e, &sentidos);
   via.nome = "via";
   via.titulo = "Todas as pistas";
   via.tabela = true;
   a.escopos.push_back(via);
   if (sentidos.size() > 1)
     for (const auto &s : sentidos) {
-      EscopoAno x = escopo(periodo, s.second, e.paradaHoras, nullptr);
+      EscopoAno x = escopo(periodo, s.second, e, nullptr);
       x.nome = "sentido " + std::to_string(s.first);
       x.titulo = "Sentido " + std::to_string(s.first) + " (pista" +
                  (s.second.size() > 1 ? "s " : " ") + lista(s.second) + ")";
@@ -327,7 +348,7 @@ AnoEstacao calculaAno(const EntradaAno &e) {
       a.escopos.push_back(x);
     }
   for (int p = 1; p <= a.pistas; ++p) {
-    EscopoAno x = escopo(periodo, {p}, e.paradaHoras, nullptr);
+    EscopoAno x = escopo(periodo, {p}, e, nullptr);
     x.nome = "pista " + std::to_string(p);
     x.titulo = "Pista " + std::to_string(p);
     x.tabela = false;

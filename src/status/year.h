@@ -6,8 +6,10 @@
 #pragma once
 
 #include "status/dates.h"
+#include "status/gap.h"
 #include "status/health.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct DiaDoAno {
   bool final;                      // over and final: only then can it count
   PistaDoAno pista[MAX_PISTAS];
   EstadoPista estado[MAX_PISTAS];  // julgaDia's verdict per lane
+  SemanasDaLacuna semanas;         // the weeks the gap rule compares it with, as julgaDia left them
 };
 // The year's day of a judged day (its summary, finality and states).
 DiaDoAno diaDoAno(const SaudeDia &s);
@@ -32,8 +35,11 @@ struct EntradaAno {
   bool parcial = false;         // the current year: it ends at its newest final day
   int pistas = 0;
   int sentido[MAX_PISTAS] = {}; // faixas.SENTIDO of each lane
-  // Whole clock hours of the stopped lane's window without a passage: sem dados.
+  // Whole clock hours of the stopped lane's window without a passage: sem dados,
+  // where the gap rule gives no verdict for want of weeks.
   int paradaHoras = PARADA_HORAS_PADRAO;
+  int lacunaMin = Limites{}.lacunaMin;         // the gap rule's expected passages
+  int volumeSemanas = Limites{}.volumeSemanas; // and the weeks it needs
   // In any order. A day of the year missing here (up to the newest final one
   // of a partial year) has no data; one not final is neither valid nor rejected.
   std::vector<DiaDoAno> dias;
@@ -69,14 +75,15 @@ struct HoraDoAno {
 enum EstadoDiaAno { ANO_FORA, ANO_VALIDO, ANO_MANTIDO, ANO_REJEITADO, ANO_SEM_DADOS,
                     N_ESTADOS_DIA_ANO };
 // "a vir ou nao encerrado", "valido", "valido com volume anormal ou calibracao",
-// "rejeitado por estado de pista", "sem dados"
+// "rejeitado por estado de pista ou lacuna", "sem dados"
 extern const char *const NOME_ESTADO_DIA_ANO[N_ESTADOS_DIA_ANO];
 
 // A day left out, or kept with a state the evidence lists.
 struct Ocorrencia {
   std::string dia;
-  int pista;              // 0: the scope had no data (estado "sem dados")
+  int pista;              // 0: the scope had no data (estado "sem dados") or a gap
   std::string estado;
+  bool doEscopo = false;  // a gap of the scope itself: estado "lacuna 14:00-15:59"
 };
 
 struct EscopoAno {
@@ -95,6 +102,7 @@ struct EscopoAno {
   double fatorMes[12];    // AADT / MADTm
   double fatorSemana[7];  // AADT / DOW
   HoraDoAno k30, k100;
+  long long horasOrdenadas; // the clock hours of the valid days that were ranked
   // The highest hours, ranked; their pct only when the AASHTO AADT is given.
   std::vector<HoraDoAno> maiores;
   bool temD30;            // the road, with two or more directions and K30
@@ -107,6 +115,7 @@ struct EscopoAno {
   std::vector<Ocorrencia> mantidos;  // valid days with volume anormal or calibracao
   EstadoDiaAno estadoDia[12][31];    // ANO_FORA: not covered, not final, or no such date
   long long volumeDia[12][31];
+  std::map<std::string, std::vector<Lacuna>> lacunas; // by day: the scope's own gaps
 };
 
 struct AnoEstacao {

@@ -62,6 +62,8 @@ int ano(const char *textoAno, Saida saida, const char *arquivo, const Limites &l
   e.pistas = c.pistas;
   for (int p = 0; p < c.pistas && p < MAX_PISTAS; ++p) e.sentido[p] = c.sentido[p];
   e.paradaHoras = lim.paradaHoras;
+  e.lacunaMin = lim.lacunaMin;
+  e.volumeSemanas = lim.volumeSemanas;
 
   // The volume rule of early January compares the weeks before the year: their
   // totals first, then each day of the year in order, judged against the
@@ -85,9 +87,11 @@ int ano(const char *textoAno, Saida saida, const char *arquivo, const Limites &l
 
   const AnoEstacao r = calculaAno(e);
   if (saida == SAIDA_TEXTO) {
-    std::fputs(textoDoAno(r, c.id, fonte.livro.chave).c_str(), stdout);
+    std::fputs(textoDoAno(r, c.id, fonte.livro.chave, opcoesDasFiguras(lim)).c_str(), stdout);
   } else if (saida == SAIDA_CSV) {
-    std::fputs(csvDoAno(r).c_str(), stdout);
+    std::fputs(csvDoAno(r, c.id, opcoesDasFiguras(lim)).c_str(), stdout);
+  } else if (saida == SAIDA_HORAS) {
+    std::fputs(csvDasHoras(e, r, c.id).c_str(), stdout);
   } else {
     const std::string svg = svgDoAno(r, c.id);
     std::string erro;

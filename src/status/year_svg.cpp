@@ -129,10 +129,11 @@ void painelDosDias(Svg &g, const AnoEstacao &a, const EscopoAno &e, double topo4
   std::map<std::string, std::string> porque;
   for (const std::vector<Ocorrencia> *lista : {&e.rejeicoes, &e.mantidos})
     for (const Ocorrencia &o : *lista) {
-      // The lanes' states; sem dados is the day's own state.
-      if (!o.pista) continue;
+      // The lanes' states and the road's gap; sem dados is the day's own state.
+      if (!o.pista && !o.doEscopo) continue;
       std::string &t = porque[o.dia];
-      t += (t.empty() ? "pista " : ", pista ") + std::to_string(o.pista) + " " + o.estado;
+      t += (t.empty() ? "" : ", ") +
+           (o.pista ? "pista " + std::to_string(o.pista) + " " : std::string()) + o.estado;
     }
   const double x0c = 56, celulaL = (X1 - x0c) / 31;
   for (int d = 1; d <= 31; d += (d == 1 ? 4 : 5))

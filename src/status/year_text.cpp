@@ -6,6 +6,8 @@
 #include "status/text_line.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -31,7 +33,8 @@ std::string celulas(const Aashto &a, const char *dias = "dias validos") {
          std::to_string(a.dias) + " " + dias;
 }
 
-std::string textoOcorrencia(const Ocorrencia &o) {
+std::string textoOcorrencia(const EscopoAno &e, const Ocorrencia &o) {
+  if (o.doEscopo) return o.dia + " " + e.nome + " " + o.estado;
   if (!o.pista) return o.dia + " " + o.estado;
   return o.dia + " pista " + std::to_string(o.pista) + " " + o.estado;
 }
@@ -102,6 +105,8 @@ void bloco(std::string &s, const EscopoAno &e, bool sentidos) {
         meses ? v1(e.mediaMensal) + " (" + std::to_string(meses) + " meses)" : "-");
   linha(s, "K30", textoK(e, e.k30, 30));
   linha(s, "K100", textoK(e, e.k100, 100));
+  linha(s, "Horas ordenadas", std::to_string(e.horasOrdenadas) + " (as horas de relogio dos " +
+                                  std::to_string(e.validos) + " dias validos)");
   if (sentidos)
     linha(s, "D30", e.temD30 ? v2(e.d30) + " % (sentido " + std::to_string(e.sentidoD30) + ")"
                              : "- (sem K30)");
@@ -117,8 +122,8 @@ void bloco(std::string &s, const EscopoAno &e, bool sentidos) {
   }
   linha(s, "Dias validos", std::to_string(e.validos));
   linha(s, "Dias rejeitados", std::to_string(e.rejeitados));
-  for (const Ocorrencia &o : e.rejeicoes) linha(s, "Rejeitado", textoOcorrencia(o));
-  for (const Ocorrencia &o : e.mantidos) linha(s, "Mantido", textoOcorrencia(o));
+  for (const Ocorrencia &o : e.rejeicoes) linha(s, "Rejeitado", textoOcorrencia(e, o));
+  for (const Ocorrencia &o : e.mantidos) linha(s, "Mantido", textoOcorrencia(e, o));
   for (int m = 0; m < 12; ++m) {
     std::string v;
     for (int d = 0; d < 7; ++d)
@@ -130,11 +135,13 @@ void bloco(std::string &s, const EscopoAno &e, bool sentidos) {
 
 struct Csv {
   std::string s;
-  const EscopoAno *e;
+  std::string identidade; // "estacao,ano,"
+  const EscopoAno *e;     // null: a line of the whole station, escopo empty
   // mes 1-12 or 0, semana 0-6 or -1; dias -1: empty.
   void operator()(const std::string &indicador, int mes, int semana, int dias,
                   const std::string &valor) {
-    s += e->nome + "," + indicador + "," + (mes ? std::to_string(mes) : "") + "," +
+    s += identidade + (e ? e->nome : "") + "," + indicador + "," +
+         (mes ? std::to_string(mes) : "") + "," +
          (semana >= 0 ? SIGLA_SEMANA[semana] : "") + "," + (dias >= 0 ? std::to_string(dias) : "") +
          "," + valor + "\n";
   }
@@ -142,23 +149,34 @@ struct Csv {
 
 } // namespace
 
-std::string textoDoAno(const AnoEstacao &a, int contador, const std::string &configuracao) {
+std::string textoDoAno(const AnoEstacao &a, int contador, const std::string &configuracao,
+                       const std::string &opcoes) {
   std::string s = "Ano de " + std::to_string(a.ano);
   if (a.parcial) s += a.ate.empty() ? " (parcial, sem dia encerrado)" : " (parcial, ate " + a.ate + ")";
   s += ": contador " + std::to_string(contador) + ", " + std::to_string(a.pistas) + " pistas\n";
   s += "Configuracao: " + configuracao + "\n";
-  s += "Passagens que o viduzevazVKR conta. Um dia conta quando encerrado, com dados e\n"
-       "sem pista parada, valor constante, fora da faixa, leituras invalidas ou noite\n"
-       "maior que dia. Dias com volume anormal ou calibracao ficam; os de calibracao\n"
-       "nao entram nas categorias.\n";
+  s += "Opcoes: " + opcoes + "\n";
+  s += "Versao: viduzevazVKR-status " VKR_VERSAO "\n";
+  s += "Passagens que o viduzevazVKR conta. Um dia conta quando encerrado, com dados,\n"
+       "sem lacuna (horas seguidas sem passagens onde as 4 semanas anteriores levam a\n"
+       "esperar --gap-min ou mais) e sem pista parada, lacuna, valor constante, fora da\n"
+       "faixa, leituras invalidas ou noite maior que dia. Dias com volume anormal ou\n"
+       "calibracao ficam; os de calibracao nao entram nas categorias. K30 e K100\n"
+       "ordenam as horas de relogio dos dias validos.\n";
   if (a.naoFinais) s += "Dias ainda nao encerrados: " + std::to_string(a.naoFinais) + "\n";
   for (const EscopoAno &e : a.escopos) bloco(s, e, &e == &a.escopos[0] && a.sentidos > 1);
   return s;
 }
 
-std::string csvDoAno(const AnoEstacao &a) {
+std::string csvDoAno(const AnoEstacao &a, int estacao, const std::string &opcoes) {
   Csv c;
-  c.s = "escopo,indicador,mes,dia_semana,dias,valor\n";
+  c.s = "estacao,ano,escopo,indicador,mes,dia_semana,dias,valor\n";
+  c.identidade = std::to_string(estacao) + "," + std::to_string(a.ano) + ",";
+  c.e = nullptr;
+  // The basis: what the figures depend on besides the passages.
+  if (a.parcial) c("parcial", 0, -1, -1, a.ate);
+  c("opcoes", 0, -1, -1, opcoes);
+  c("versao", 0, -1, -1, VKR_VERSAO);
   for (const EscopoAno &e : a.escopos) {
     c.e = &e;
     const Aashto &v = e.volume;
@@ -186,6 +204,7 @@ std::string csvDoAno(const AnoEstacao &a) {
       c("k100", 0, -1, e.validos, v2(e.k100.pct));
       c("hora_k100", 0, -1, e.validos, e.k100.inicio);
     }
+    c("horas_ordenadas", 0, -1, e.validos, std::to_string(e.horasOrdenadas));
     if (e.temD30) c("d30", 0, -1, e.validos, v2(e.d30));
     for (int k = 0; k < MAX_CATEGORIAS; ++k)
       if (e.cat[k].dado) {
@@ -194,7 +213,47 @@ std::string csvDoAno(const AnoEstacao &a) {
       }
     c("dias_validos", 0, -1, e.validos, std::to_string(e.validos));
     c("dias_rejeitados", 0, -1, -1, std::to_string(e.rejeitados));
-    for (const Ocorrencia &o : e.rejeicoes) c("dia_rejeitado", 0, -1, -1, textoOcorrencia(o));
+    for (const Ocorrencia &o : e.rejeicoes) c("dia_rejeitado", 0, -1, -1, textoOcorrencia(e, o));
   }
   return c.s;
+}
+
+std::string csvDasHoras(const EntradaAno &e, const AnoEstacao &a, int estacao) {
+  std::string s = "estacao,ano,data,hora,escopo,volume,valido,lacuna,vezes\n";
+  const std::string identidade = std::to_string(estacao) + "," + std::to_string(a.ano) + ",";
+  std::map<std::string, const DiaDoAno *> porDia;
+  for (const DiaDoAno &d : e.dias) porDia[d.dia] = &d;
+  for (std::string dia = texto("%04d-01-01", a.ano); !a.ate.empty() && dia <= a.ate;
+       dia = diaDeslocado(dia, 1)) {
+    const auto it = porDia.find(dia);
+    const DiaDoAno *d = it == porDia.end() ? nullptr : it->second;
+    // A day still open is neither valid nor rejected: no line until it is final.
+    if (d && !d->final) continue;
+    int vezes[24];
+    vezesDasHoras(dia, vezes);
+    const int mes = std::atoi(dia.c_str() + 5) - 1, dm = std::atoi(dia.c_str() + 8) - 1;
+    for (const EscopoAno &x : a.escopos) {
+      const EstadoDiaAno estado = x.estadoDia[mes][dm];
+      const bool valido = estado == ANO_VALIDO || estado == ANO_MANTIDO;
+      long long h[24] = {}, total = 0;
+      for (int k = 0; k < 24; ++k) {
+        for (int p : x.pistas) h[k] += d ? d->pista[p - 1].hora[k] : 0;
+        total += h[k];
+      }
+      bool lacuna[24] = {};
+      const auto l = x.lacunas.find(dia);
+      if (l != x.lacunas.end())
+        for (const Lacuna &g : l->second)
+          for (int k = g.de; k <= g.ate; ++k) lacuna[k] = true;
+      for (int k = 0; k < 24; ++k) {
+        // Without a passage the day has no data, not a count of 0; an hour
+        // the clock skipped has none either.
+        const std::string volume = !d || total == 0 || !vezes[k] ? "" : std::to_string(h[k]);
+        s += identidade + dia + texto(",%02d,", k) + x.nome + "," + volume + "," +
+             (valido ? "1" : "0") + "," + (lacuna[k] ? "1" : "0") + "," + std::to_string(vezes[k]) +
+             "\n";
+      }
+    }
+  }
+  return s;
 }
