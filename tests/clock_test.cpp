@@ -192,27 +192,32 @@ TEST_F(ClockTest, GetTimeOldConsBounds) {
   }
 }
 
-// The status tool's forms of the same rules: the same answers, no state touched.
+// The status tool's forms of the same rules: the same bounds, no state touched.
 TEST_F(ClockTest, BoundsAndEndWithoutState) {
   struct {
     int T;
-    const char *passage, *clock;
+    const char *passage, *start, *end, *clock;
     bool ended;
   } cases[] = {
-      {15, "2025-03-14 10:07:33", "2025-03-14 10:14:59", false}, // its last second
-      {15, "2025-03-14 10:07:33", "2025-03-14 10:15:00", true},
-      {5, "2025-12-31 23:58:00", "2026-01-01 00:00:00", true},
-      {60, "2025-03-14 10:30:00", "2025-03-14 10:59:00", false},
-      {7, "2025-03-14 10:59:00", "2025-03-14 11:00:00", true},
-      {15, "2039-03-14 10:07:33", "2039-03-14 10:07:34", false},
+      {15, "2025-03-14 10:07:33", "2025-03-14 10:00:00", "2025-03-14 10:14:59",
+       "2025-03-14 10:14:59", false}, // its last second
+      {15, "2025-03-14 10:07:33", "2025-03-14 10:00:00", "2025-03-14 10:14:59",
+       "2025-03-14 10:15:00", true},
+      {5, "2025-12-31 23:58:00", "2025-12-31 23:55:00", "2025-12-31 23:59:59",
+       "2026-01-01 00:00:00", true},
+      {60, "2025-03-14 10:30:00", "2025-03-14 10:00:00", "2025-03-14 10:59:59",
+       "2025-03-14 10:59:00", false},
+      {7, "2025-03-14 10:59:00", "2025-03-14 10:56:00", "2025-03-14 10:59:59",
+       "2025-03-14 11:00:00", true},
+      {15, "2039-03-14 10:07:33", "2039-03-14 10:00:00", "2039-03-14 10:14:59",
+       "2039-03-14 10:07:34", false},
   };
   for (auto &c : cases) {
-    char start[TS_SIZE], end[TS_SIZE], pureStart[TS_SIZE], pureEnd[TS_SIZE];
-    getTimeOldCons(c.T, c.passage, start, end);
+    char start[TS_SIZE], end[TS_SIZE];
     g_day = g_month = g_year = g_hour = g_min = g_sec = -1;
-    limitesDoIntervalo(c.T, c.passage, pureStart, pureEnd);
-    EXPECT_STREQ(pureStart, start) << c.passage;
-    EXPECT_STREQ(pureEnd, end) << c.passage;
+    limitesDoIntervalo(c.T, c.passage, start, end);
+    EXPECT_STREQ(start, c.start) << c.passage;
+    EXPECT_STREQ(end, c.end) << c.passage;
     EXPECT_EQ(gFields(), "-1,-1,-1,-1,-1,-1") << c.passage;
     for (int &f : data2) f = -1;
     EXPECT_EQ(intervaloEncerrado(end, c.clock), c.ended) << end << " at " << c.clock;

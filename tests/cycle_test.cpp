@@ -557,7 +557,12 @@ TEST_F(CycleTest, EachConsoleLineReachesTheJournalAtItsPriority) {
   ASSERT_EQ(std::system(schema.c_str()), 0) << schema;
   ASSERT_TRUE(terminou) << "still running without its database\n" << p.out();
   EXPECT_EQ(p.status(), 1);
-  EXPECT_EQ(p.err(), "");
+  // Standard error joins the journal's stream here: what reaches the journal as
+  // an error is the server's words, and nothing else.
+  std::string erros;
+  for (const LinhaJournal &l : linhasDoJournal(p.out()))
+    if (l.prioridade == PRIO_ERR) erros += l.texto + "\n";
+  EXPECT_EQ(erros, "Unknown database 'VKR'\n") << p.out();
   confereJournal(p.out(),
                  {{"* Programa ViduzevazVKR versao 1.2", 1, PRIO_INFO},
                   {"Le configs...", 1, PRIO_INFO},

@@ -10,6 +10,7 @@
 #include "testdb.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -716,7 +717,8 @@ TEST_F(HealthTest, MonitoringRunsAreBoundedInEveryStateOfTheBook) {
         "select 1 + seq % 3, 100, 2, 150, '', timestamp'2025-03-" + std::string(k < 10 ? "0" : "") +
         std::to_string(k) + " 06:00:00' + interval seq second, 1 from seq_1_to_300");
   sql("set global userstat = 1");
-  const long long DAY_ROWS = 531, RECENT = 20; // the largest day; the last hours' reads
+  // The smallest and the largest day; the last hours' reads.
+  const long long DAY_MIN = 300, DAY_ROWS = 531, RECENT = 20;
   freshBook();
   const std::vector<std::string> base = {"--prometheus", "--no-service-check", "--livro", BOOK};
   auto with = [&](std::vector<std::string> extra) {
@@ -724,19 +726,21 @@ TEST_F(HealthTest, MonitoringRunsAreBoundedInEveryStateOfTheBook) {
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   };
-  // Fills its key's book, one day a run; returns the runs it took.
+  // Fills its key's book, one day a run, each read whole; returns the runs
+  // until the book lacks none.
   auto fill = [&](const std::vector<std::string> &args, const char *name) {
     std::string m;
     int runs = 0;
-    for (long long left = 11; runs < 13; ++runs) {
+    for (long long left = -1; left != 0 && runs < 15;) {
       const long long n = rowsRead(args, nullptr, &m);
-      EXPECT_LE(n, DAY_ROWS + RECENT) << name << ", run " << runs + 1;
-      EXPECT_EQ(missing(m), std::max(left - 1, 0LL)) << name << ", run " << runs + 1;
-      if (--left < 0) {
-        EXPECT_LE(n, RECENT) << name << ": full book";
-        break;
-      }
+      ++runs;
+      EXPECT_GE(n, DAY_MIN) << name << ", run " << runs;
+      EXPECT_LE(n, DAY_ROWS + RECENT) << name << ", run " << runs;
+      left = missing(m);
+      EXPECT_EQ(left, 11 - runs) << name << ", run " << runs;
     }
+    EXPECT_LE(rowsRead(args, nullptr, &m), RECENT) << name << ": full book";
+    EXPECT_EQ(missing(m), 0) << name << ": full book";
     return runs;
   };
   // Judged day, its 4 earlier weekdays and the 7 final days: 11 days, one a run.
@@ -782,25 +786,49 @@ TEST_F(HealthTest, MonitoringRunsAreBoundedInEveryStateOfTheBook) {
 }
 
 // A key no run has used for 60 days goes, days and folder, with the days an
-// earlier version kept in the place itself; a key in use stays.
+// earlier version kept in the place itself; a key in use stays. The run that
+// keeps the book prunes at most once a day, from its use marked in the board's
+// time; a user who cannot write the book prunes nothing, and no run removes
+// anything through a link planted in the book.
 TEST_F(HealthTest, UnusedKeysArePrunedByTheRunThatKeepsTheBook) {
   Dia d;
   d.grava();
   freshBook();
+  const std::vector<std::string> args = {"--check", "--no-service-check", "--livro", BOOK};
+  // A check's verdict on the fixture, which every run here gives alike.
+  const ::Run first = runStatusTool(NOW, args);
+  ASSERT_LE(first.status, 1) << first.out << first.err;
+  const std::string mark = keyFolder("limites 200 km/h 3000 cm") + "chave";
+  ASSERT_NE(readFile(mark), "<missing>");
+  auto dated = [](const std::string &path, const char *at) {
+    const time_t t = utcSeconds(at);
+    const struct timespec ts[2] = {{t, 0}, {t, 0}};
+    return utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
+  };
+  auto markedAt = [&] {
+    struct stat st;
+    return stat(mark.c_str(), &st) == 0 ? st.st_mtime : -1;
+  };
+  // 60 days before the clock is 2025-01-13 10:20. The first old key's folder
+  // is anyone's to write, as a reader's mistake could empty it.
   const struct {
     const char *folder, *usedAt;
     bool stays;
-  } keys[] = {{"chave-00000000000000a1/", "2025-01-10 10:00:00", false},
-              {"chave-00000000000000a2/", "2025-01-20 10:00:00", true}};
-  for (const auto &k : keys)
+  } keys[] = {{"chave-00000000000000a1/", "2025-01-13 06:00:00", false},
+              {"chave-00000000000000a2/", "2025-01-13 14:00:00", true}};
+  for (const auto &k : keys) {
     ASSERT_EQ(std::system(("mkdir -p '" + BOOK + k.folder + "' && echo outra > '" + BOOK +
-                           k.folder + "chave' && touch '" + BOOK + k.folder +
-                           "2025-01-09.txt' && touch -d '" + k.usedAt + "' '" + BOOK + k.folder +
-                           "chave'").c_str()),
+                           k.folder + "chave' && touch '" + BOOK + k.folder + "2025-01-09.txt'")
+                              .c_str()),
               0);
-  ASSERT_EQ(std::system(("touch -d '2025-01-01 00:00:00' '" + BOOK + "2024-12-31.txt' && touch '" +
-                         BOOK + "2025-03-12.txt' && touch '" + BOOK + "notas'").c_str()),
+    ASSERT_TRUE(dated(BOOK + k.folder + "chave", k.usedAt));
+  }
+  ASSERT_EQ(chmod((BOOK + keys[0].folder).c_str(), 0777), 0);
+  ASSERT_EQ(std::system(("touch '" + BOOK + "2024-12-31.txt' '" + BOOK + "2025-03-12.txt' '" +
+                         BOOK + "notas'").c_str()),
             0);
+  ASSERT_TRUE(dated(BOOK + "2024-12-31.txt", "2025-01-01 00:00:00"));
+  ASSERT_TRUE(dated(BOOK + "2025-03-12.txt", "2025-03-12 10:00:00"));
   // Planted links: a key folder pointing outside the book, and a key folder
   // whose key points there. Both look unused for long; nothing they point to
   // may go.
@@ -813,15 +841,41 @@ TEST_F(HealthTest, UnusedKeysArePrunedByTheRunThatKeepsTheBook) {
   ASSERT_EQ(std::system(("mkdir '" + BOOK + "chave-00000000000000a4' && ln -s '" + victim +
                          "chave' '" + BOOK + "chave-00000000000000a4/chave'").c_str()),
             0);
-  ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK}, {}, "nobody");
-  EXPECT_EQ(readFile(BOOK + keys[0].folder + "chave"), "outra\n") << "a reader prunes nothing";
-  r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
+  auto nothingPruned = [&](const char *why) {
+    for (const auto &k : keys)
+      EXPECT_NE(readFile(BOOK + k.folder + "2025-01-09.txt"), "<missing>") << why << ": " << k.folder;
+    EXPECT_NE(readFile(BOOK + "2024-12-31.txt"), "<missing>") << why;
+  };
+
+  // The last pruning a day and 20 minutes ago: due, but not for a reader.
+  ASSERT_TRUE(dated(mark, "2025-03-13 10:00:00"));
+  ::Run r = runStatusTool(NOW, args, {}, "nobody");
+  EXPECT_EQ(r.status, first.status) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  nothingPruned("a reader prunes nothing");
+  EXPECT_EQ(markedAt(), utcSeconds("2025-03-13 10:00:00")) << "a reader marks nothing";
+
+  // 23 hours and 50 minutes ago: not yet again.
+  ASSERT_TRUE(dated(mark, "2025-03-13 10:30:00"));
+  r = runStatusTool(NOW, args);
+  EXPECT_EQ(r.status, first.status) << r.out << r.err;
+  nothingPruned("at most once a day");
+  EXPECT_EQ(markedAt(), utcSeconds("2025-03-13 10:30:00"));
+
+  ASSERT_TRUE(dated(mark, "2025-03-13 10:00:00"));
+  r = runStatusTool(NOW, args);
+  EXPECT_EQ(r.status, first.status) << r.out << r.err;
   for (const auto &k : keys)
     EXPECT_EQ(readFile(BOOK + k.folder + "2025-01-09.txt") != "<missing>", k.stays) << k.folder;
   EXPECT_FALSE(std::filesystem::exists(BOOK + keys[0].folder));
   EXPECT_EQ(readFile(BOOK + "2024-12-31.txt"), "<missing>");
+  EXPECT_NE(readFile(BOOK + "2025-03-12.txt"), "<missing>");
   EXPECT_NE(readFile(BOOK + "notas"), "<missing>") << "only the book's own files";
-  EXPECT_EQ(bookEntries(), "2025-03-13 ");
+  EXPECT_NE(readFile(keyFolder("limites 200 km/h 3000 cm") + DAY + ".txt"), "<missing>")
+      << "the key in use keeps its days";
+  // Marked at the board's clock, from which the next day counts.
+  EXPECT_GE(markedAt(), utcSeconds(NOW));
+  EXPECT_LT(markedAt(), utcSeconds(NOW) + 60);
   for (const std::string &f : victimFiles)
     EXPECT_TRUE(std::filesystem::exists(victim + f)) << "removed through a link: " << f;
   EXPECT_TRUE(std::filesystem::exists(BOOK + "chave-00000000000000a4/chave"));
@@ -865,11 +919,15 @@ TEST_F(HealthTest, TheYearRejectsAStoppedLanesDayForItsScopesOnly) {
   sql("set global userstat = 1");
   std::string first, second;
   const std::vector<std::string> args = {"--ano", "2025", "--csv", "--livro", BOOK};
-  EXPECT_GT(rowsRead(args, nullptr, &first), 0);
+  // Each day the book lacks read once: the four days' rows, and no more.
+  const long long rows = std::stoll(sqlRows("select count(*) from passagens")[0][0]);
+  const long long firstRows = rowsRead(args, nullptr, &first);
+  EXPECT_GE(firstRows, rows);
+  EXPECT_LE(firstRows, rows) << "a day read twice";
   EXPECT_EQ(rowsRead(args, nullptr, &second), 0) << "the year from the book alone";
   EXPECT_EQ(second, first);
   std::string reader;
-  rowsRead(args, "nobody", &reader);
+  EXPECT_EQ(rowsRead(args, "nobody", &reader), 0) << "a user who cannot write reads the book too";
   EXPECT_EQ(reader, first);
   for (const char *line : {"via,dia_rejeitado,,,,2025-03-11 pista 3 parada\n",
                            "sentido 2,dia_rejeitado,,,,2025-03-11 pista 3 parada\n",

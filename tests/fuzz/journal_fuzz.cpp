@@ -74,6 +74,11 @@ std::string confere(const std::string &enviado, bool deErro) {
 
 } // namespace
 
+// Inputs run and checked: the corpus replay counts them.
+extern "C" {
+long entradasAceitas = 0;
+}
+
 // The input is a script of steps. A step's first byte c: c % 4 == 0 ends the
 // message; 1 and 2 write the next c / 4 bytes (63: all the rest) to standard
 // output and standard error; 3 writes a run of one byte (the next) as long as
@@ -81,6 +86,7 @@ std::string confere(const std::string &enviado, bool deErro) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n) {
   // A step then sends less than a pipe holds, even where it cannot be enlarged.
   if (n > 1 << 14) return 0;
+  ++entradasAceitas;
   static const bool aberto = abre();
   if (!aberto) falha("pipe", std::strerror(errno));
   static Journal j;

@@ -1,5 +1,6 @@
 // Runs a fuzz target's harness over every file of the directories given: the
-// seed corpus replayed in an ordinary build, without libFuzzer.
+// seed corpus replayed in an ordinary build, without libFuzzer. Every seed must
+// be one the harness takes and checks: a seed it turns away tests nothing.
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t n);
+extern "C" long entradasAceitas; // counted by the harness
 
 int main(int argc, char **argv) {
   int arquivos = 0;
@@ -35,7 +37,8 @@ int main(int argc, char **argv) {
     }
     closedir(d);
   }
-  std::printf("%d arquivos\n", arquivos);
-  // An empty corpus would pass without testing anything.
-  return arquivos > 0 ? 0 : 1;
+  std::printf("%d arquivos, %ld aceitos\n", arquivos, entradasAceitas);
+  // An empty corpus, or one the harness no longer takes, would pass without
+  // testing anything.
+  return arquivos > 0 && entradasAceitas == arquivos ? 0 : 1;
 }
