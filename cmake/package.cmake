@@ -11,8 +11,16 @@ endif()
 set(VKR_UNIT viduzevazVKR.service)
 set(VKR_TIMER viduzevazVKR-status.timer)
 set(VKR_TMPFILES_NAME viduzevazVKR.conf)
+set(VKR_SETUP_UNIT viduzevazVKR-setup.service)
+set(VKR_SETUP_NAME viduzevazVKR-setup)
+get_filename_component(VKR_SETUP_STATE ${VKR_SETUP_MARKER} DIRECTORY)
+get_filename_component(VKR_METRICS_DIR ${VKR_METRICS_FILE} DIRECTORY)
 set(_vkr_control "")
-foreach(s postinst prerm postrm)
+# The debconf question (templates) and its config script.
+configure_file(dist/templates.in debian/templates @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+list(APPEND _vkr_control ${CMAKE_CURRENT_BINARY_DIR}/debian/templates)
+foreach(s config postinst prerm postrm)
   configure_file(dist/${s}.in debian/${s} @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
       WORLD_READ WORLD_EXECUTE)
@@ -39,11 +47,14 @@ technician, gives a monitoring server (Nagios, Icinga, Naemon, Zabbix) a
 one-line check, and audits a day's records against the passages.
 .
 The package runs the program as a hardened systemd service, and ships the
-database schema and an example configuration.")
+database schema and an example configuration. Unless told not to (a debconf
+question), it sets up the local MariaDB server: the schema where missing, the
+programs' socket logins with least privilege, and the indexes they read
+through.")
 # Shared library dependencies from dpkg-shlibdeps (libc6 new enough for the
 # symbols used, which on armhf means the 64-bit time calls; libmariadb3).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, systemd | systemd-tmpfiles")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, debconf (>= 0.5) | debconf-2.0, systemd | systemd-tmpfiles")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mariadb-server")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_vkr_control})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -27,12 +27,13 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 stage=$B/stage
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$B" --prefix /usr/local >/dev/null
-for f in bin/viduzevazVKR bin/viduzevazVKR-status share/viduzevazvkr/vkr_schema.sql \
+for f in bin/viduzevazVKR bin/viduzevazVKR-status sbin/viduzevazVKR-setup share/viduzevazvkr/vkr_schema.sql \
   share/viduzevazvkr/example_config.sql share/viduzevazvkr/prometheus/viduzevazvkr.rules.yml \
   share/doc/viduzevazvkr/copyright share/doc/viduzevazvkr/changelog.gz share/doc/viduzevazvkr/operations.md.gz \
   share/doc/viduzevazvkr/status.md.gz share/doc/viduzevazvkr/behaviour.md.gz share/doc/viduzevazvkr/monitoring.md.gz \
-  share/man/man1/viduzevazVKR.1.gz share/man/man1/viduzevazVKR-status.1.gz \
+  share/man/man1/viduzevazVKR.1.gz share/man/man1/viduzevazVKR-status.1.gz share/man/man8/viduzevazVKR-setup.8.gz \
   lib/systemd/system/viduzevazVKR.service lib/systemd/system/viduzevazVKR-status.service \
+  lib/systemd/system/viduzevazVKR-setup.service \
   lib/systemd/system/viduzevazVKR-status.timer lib/tmpfiles.d/viduzevazVKR.conf; do
   [ -f "$stage/usr/local/$f" ] || fail "missing /usr/local/$f"
 done
@@ -51,8 +52,15 @@ grep -q '^LoadCredential=\|^SetCredential=' "$unit" && fail "unit credentials do
 grep -qx 'After=time-sync.target' "$unit" || fail "the unit does not start after time-sync.target"
 grep -q '^Wants=.*time-sync\|^Requires=.*time-sync' "$unit" && fail "the unit pulls time-sync.target in"
 sunit=$stage/usr/local/lib/systemd/system/viduzevazVKR-status.service
-grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR-status --if-dir-exists --prometheus /var/lib/prometheus/node-exporter/viduzevazvkr.prom $VKR_STATUS_OPTIONS' "$sunit" \
+grep -qx 'ExecStart=/usr/local/bin/viduzevazVKR-status --if-dir-exists --prometheus /var/lib/viduzevazvkr/metrics/viduzevazvkr.prom $VKR_STATUS_OPTIONS' "$sunit" \
   || fail "the metrics service's ExecStart does not follow the prefix"
+grep -qx 'User=viduzevazvkr' "$sunit" || fail "the metrics service does not run as viduzevazvkr"
+grep -qx 'ExecStart=/usr/local/sbin/viduzevazVKR-setup' "$stage/usr/local/lib/systemd/system/viduzevazVKR-setup.service" \
+  || fail "the set-up unit's ExecStart does not follow the prefix"
+# node_exporter's one symlink to the metrics.
+link=$stage/var/lib/prometheus/node-exporter/viduzevazvkr.prom
+[ -L "$link" ] && [ "$(realpath -m "$(dirname "$link")/$(readlink "$link")")" = "$stage/var/lib/viduzevazvkr/metrics/viduzevazvkr.prom" ] \
+  || fail "no symlink to the metrics in node_exporter's textfile directory"
 
 # Into a scratch prefix, where ExecStart exists, for systemd's own checks.
 # They need no running systemd; any complaint fails.
@@ -60,7 +68,7 @@ pfx=$B/prefix
 rm -rf "$pfx"
 cmake --install "$B" --prefix "$pfx" >/dev/null
 units=$pfx/lib/systemd/system
-for u in viduzevazVKR.service viduzevazVKR-status.service viduzevazVKR-status.timer; do
+for u in viduzevazVKR.service viduzevazVKR-status.service viduzevazVKR-status.timer viduzevazVKR-setup.service; do
   out=$(MANPATH=$pfx/share/man systemd-analyze verify "$units/$u" 2>&1) || fail "systemd-analyze verify $u: $out"
   [ -z "$out" ] || fail "systemd-analyze verify $u: $out"
 done

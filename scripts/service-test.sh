@@ -1,14 +1,22 @@
 #!/bin/sh
 # The Debian package on a real systemd with a real MariaDB server: a Debian 12
 # image (emulated for armhf) booted with systemd-nspawn. Installs the package
-# with apt, loads the schema, a configuration and passages of intervals that
-# have ended, and checks that the service publishes their records as its
-# account in its directory; comes back after kill -9 and after the database
+# with apt, which sets up the database itself (schema, socket logins, indexes)
+# and leaves the server's root as the stock server has it (socket only), with
+# no password on a command line, in an environment, the debconf database, a
+# maintainer script or a log; each login is judged as its own account. Loads
+# a configuration and passages of intervals that have ended, and checks that
+# the service publishes their records as its account in its directory; comes back after kill -9 and after the database
 # server went away; logs to the journal; meets the security target; and that
-# removing, purging and installing the package again keeps every record, list
-# and row. With prometheus-node-exporter beside it, the status tool's timer
+# removing, purging and installing the package again keeps every record, list,
+# row and login, and a reinstall changes nothing. On amd64 also: the server
+# stopped during the install, then started, finishes the set-up and the
+# program publishes; a board whose root has the compiled password, with the
+# set-up's question preseeded no, publishes through the fallback login. With prometheus-node-exporter beside it, the status tool's timer
 # publishes the counter's metrics through node_exporter's own endpoint, with
-# the database's values, and promtool finds nothing wrong in them. The
+# the database's values, and promtool finds nothing wrong in them; the metrics
+# service runs as its own account, and a check run as nobody after it filled
+# the day book reads no day from passagens. The
 # journal: the database's failure at priority err; a 40,000-passage backlog
 # drained with nothing suppressed by journald at the default level (and
 # suppressed at LogLevelMax=debug, which shows the passages at debug); a quiet
@@ -48,8 +56,14 @@ say "package $deb"
 
 # On failure, the container's journal is kept for a look before it goes. Set
 # before the image, whose emulation may change the host's binfmt_misc.
+watcher=""
 on_exit() {
   rc=$?
+  # The watcher of the install's processes, when a check failed during it.
+  if [ -n "$watcher" ]; then
+    pkill -P "$watcher" 2>/dev/null || true
+    kill "$watcher" 2>/dev/null || true
+  fi
   if [ $rc != 0 ] && [ -n "$VKR_CT_PID" ] && kill -0 "$VKR_NSPAWN_PID" 2>/dev/null; then
     vkr_in journalctl --no-pager -n 300 >"$W/failure-journal.txt" 2>&1 || true
     echo "service-test $arch: container journal in $W/failure-journal.txt" >&2
@@ -69,12 +83,48 @@ vkr_boot "$W"
 say "booted ($state)"
 
 sql() { vkr_in mariadb -N -B VKR -e "$1"; }
+# A statement as a login of another account, through the socket.
+sql_as() { vkr_in runuser -u "$1" -- mariadb -N -B VKR -e "$2"; }
+# What the set-up made, and root's login: none of it may change but by the set-up.
+logins() {
+  for l in root "$user" viduzevazvkr "$@"; do vkr_in mariadb -N -B -e "show create user $l@localhost; show grants for $l@localhost"; done
+  for t in configs rede categorias faixas tempos IPcam passagens amostras FTPfiles; do sql "show create table $t"; done
+}
 prop() { vkr_in systemctl show -P "$1" viduzevazVKR; }
 records() { sql "select count(*) from amostras"; }
 restarts() { prop NRestarts; }
 
-# ---- install ----
+# ---- install: the package sets up the database ----
+vkr_in systemctl is-active -q mariadb || vkr_fail "mariadb is not running"
+root_login=$(vkr_in mariadb -N -B -e "show create user root@localhost")
+# Every process's command line and environment while the package installs.
+# It runs inside the container until its flag goes.
+vkr_in touch /run/vkr-watch
+vkr_in sh -c 'while [ -e /run/vkr-watch ]; do for p in /proc/[0-9]*; do tr "\0" " " <$p/cmdline; echo; tr "\0" "\n" <$p/environ; done 2>/dev/null; sleep 0.2; done' >"$W/processes.txt" &
+watcher=$!
+if [ "$arch" = amd64 ]; then
+  # No server yet: the install succeeds, the set-up waits for the server.
+  vkr_in systemctl stop mariadb.socket mariadb.service
+fi
 vkr_in apt-get install -y -q "$deb" >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt install failed"; }
+if [ "$arch" = amd64 ]; then
+  vkr_in test -e /var/lib/viduzevazvkr/setup-pending || { cat "$W/apt.log" >&2; vkr_fail "no set-up marker with the server stopped"; }
+  grep -q "set-up will finish when it starts" "$W/apt.log" || vkr_fail "the install did not say the set-up waits for the server"
+  vkr_in systemctl start mariadb.service
+  setup_done() { ! vkr_in test -e /var/lib/viduzevazvkr/setup-pending; }
+  vkr_wait $((120 * slow)) "the set-up at the server's start" setup_done
+  [ "$(vkr_in systemctl show -P Result viduzevazVKR-setup.service)" = success ] || vkr_fail "the set-up unit failed"
+  say "installed with the server stopped; the set-up ran at its start"
+fi
+vkr_in rm /run/vkr-watch
+wait "$watcher" 2>/dev/null || true
+watcher=""
+[ "$(vkr_in mariadb -N -B -e "show create user root@localhost")" = "$root_login" ] || vkr_fail "the install changed root's login"
+# The password the programs carry appears nowhere the install left a trace.
+leaks=$(vkr_in sh -c "grep -rlF -- '$pw' /var/cache/debconf /var/lib/dpkg/info/viduzevazvkr.* /var/log /etc 2>/dev/null; journalctl --no-pager -o cat | grep -cF -- '$pw'" || true)
+[ "$leaks" = 0 ] || vkr_fail "the compiled password appears in: $leaks"
+grep -qF -- "$pw" "$W/processes.txt" && vkr_fail "the compiled password appeared on a command line or in an environment"
+say "root's login unchanged; no password on a command line, in an environment, debconf, a maintainer script or a log"
 vkr_in systemctl is-enabled -q viduzevazVKR || vkr_fail "service not enabled"
 vkr_in systemctl is-enabled -q viduzevazVKR-status.timer || vkr_fail "metrics timer not enabled"
 vkr_in systemctl is-active -q viduzevazVKR-status.timer || vkr_fail "metrics timer not started"
@@ -82,12 +132,24 @@ vkr_in getent passwd "$user" >/dev/null || vkr_fail "account $user not created"
 for d in "$cons" "$ftp"; do
   [ "$(vkr_in stat -c %U "$d")" = "$user" ] || vkr_fail "$d not created for $user"
 done
+vkr_in getent passwd viduzevazvkr >/dev/null || vkr_fail "account viduzevazvkr not created"
 vkr_in systemctl is-active -q mariadb || vkr_fail "mariadb is not running"
 say "installed with apt"
 
-# ---- the database: the program's password, the schema, a small counter ----
-vkr_in mariadb -e "ALTER USER root@localhost IDENTIFIED VIA unix_socket OR mysql_native_password USING PASSWORD('$pw')"
-vkr_in sh -c 'mariadb < /usr/share/viduzevazvkr/vkr_schema.sql'
+# ---- the logins, each as its own account: the service's writes only what it
+# must, the readers read ----
+vkr_in adduser --quiet --system --no-create-home nagios
+vkr_in viduzevazVKR-setup --reader nagios >"$W/setup.log" 2>&1 || { cat "$W/setup.log" >&2; vkr_fail "viduzevazVKR-setup --reader nagios"; }
+for a in "$user" viduzevazvkr nagios; do
+  sql_as "$a" "select count(*) from passagens" >/dev/null || vkr_fail "$a cannot read VKR"
+  sql_as "$a" "insert into rede values (1)" 2>/dev/null && vkr_fail "$a can write table rede"
+done
+sql_as "$user" "update passagens set consol = consol where 0" || vkr_fail "$user cannot update passagens"
+sql_as viduzevazvkr "delete from passagens where 0" 2>/dev/null && vkr_fail "viduzevazvkr can delete passages"
+sql_as nagios "insert into amostras (ARQUIVO, DATAHORA) values ('x', now())" 2>/dev/null && vkr_fail "nagios can write amostras"
+say "logins: $user writes its tables only, viduzevazvkr and nagios only read"
+
+# ---- a small counter ----
 sql "insert into configs values (1, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0);
   insert into rede values (37); insert into tempos values (5);
   insert into faixas (ATIVA, DISTANCIA, VIRTUAL_FX, SENTIDO) values (1, 300, 0, 0), (1, 300, 0, 1);
@@ -260,6 +322,17 @@ vkr_in test -e "$pdir" && vkr_fail "the metrics service made node_exporter's dir
 vkr_in mv "$pdir.away" "$pdir"
 say "metrics service: day book in $book ($(vkr_in sh -c "ls $book/chave-*/*.txt | wc -l") days), no journal line when healthy, fine without node_exporter"
 
+# ---- the metrics service's own account: it writes the metrics and keeps the
+# book, which stays readable to others. The check above ran as root and wrote
+# the book itself: the service keeps it afresh ----
+mfile=/var/lib/viduzevazvkr/metrics/viduzevazvkr.prom
+vkr_in sh -c "rm -rf $book/chave-*"
+vkr_in systemctl start viduzevazVKR-status.service || vkr_fail "the metrics service failed on an empty book"
+[ "$(vkr_in stat -c %U "$mfile")" = viduzevazvkr ] || vkr_fail "$mfile not written by viduzevazvkr"
+[ "$(vkr_in sh -c "stat -c %U $book/chave-*/*.txt | sort -u")" = viduzevazvkr ] || vkr_fail "the day book not kept by viduzevazvkr"
+[ "$(vkr_in stat -c %a "$book")" = 755 ] || vkr_fail "$book is not 0755"
+say "metrics service as viduzevazvkr: $mfile and the day book its own"
+
 # ---- the journal ----
 # Under a test clock ten times faster (sleeps too): a pass of waiting mode
 # takes some 2.5 s instead of 25. A drop-in, as an operator's systemctl edit.
@@ -332,17 +405,38 @@ vkr_in rm -r "$dropins"
 vkr_in systemctl daemon-reload
 vkr_in systemctl restart viduzevazVKR
 
+# ---- a check as another account, once the service has filled the book: the
+# ended days come from the book, not from passagens (now 80,000 rows of
+# yesterday) ----
+vkr_in systemctl start viduzevazVKR-status.service || vkr_fail "the metrics service failed"
+vkr_in viduzevazVKR-setup --reader nobody >"$W/setup.log" 2>&1 || { cat "$W/setup.log" >&2; vkr_fail "viduzevazVKR-setup --reader nobody"; }
+vkr_in mariadb -e "SET GLOBAL userstat = 1; FLUSH TABLE_STATISTICS"
+rows_read() {
+  vkr_in mariadb -N -B -e "select coalesce(sum(ROWS_READ), 0) from information_schema.TABLE_STATISTICS
+    where TABLE_SCHEMA = 'VKR' and TABLE_NAME = 'passagens'"
+}
+r0=$(rows_read)
+st=0
+out=$(vkr_in runuser -u nobody -- viduzevazVKR-status --check) || st=$?
+r1=$(rows_read)
+vkr_in mariadb -e "SET GLOBAL userstat = 0"
+[ $st -le 2 ] || vkr_fail "viduzevazVKR-status --check as nobody: status $st: $out"
+[ $((r1 - r0)) -le 5000 ] || vkr_fail "the check as nobody read $((r1 - r0)) rows of passagens: a day, not the book"
+say "as nobody: $out ($((r1 - r0)) rows of passagens)"
+
 # ---- remove, purge, install again: the counter's data stays ----
 snapshot() {
   vkr_in sh -c "find '$cons' '$ftp' -type f | sort | xargs -r sha256sum"
   sql "select * from amostras order by id; select * from FTPfiles order by id;
     select id, consol from passagens order by id; select count(*) from configs"
+  logins nagios nobody
 }
 snapshot >"$W/before.txt"
 vkr_in apt-get remove -y -q viduzevazvkr >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt remove failed"; }
 vkr_in systemctl is-active -q viduzevazVKR && vkr_fail "service still active after remove"
 vkr_in systemctl is-active -q viduzevazVKR-status.timer && vkr_fail "metrics timer still active after remove"
 vkr_in test -e "$prom" && vkr_fail "the metrics file outlived the package"
+vkr_in test -e "$mfile" && vkr_fail "$mfile outlived the package"
 vkr_in pgrep -x viduzevazVKR >/dev/null && vkr_fail "program still running after remove"
 snapshot | cmp -s - "$W/before.txt" || vkr_fail "remove changed the data"
 vkr_in apt-get purge -y -q viduzevazvkr >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt purge failed"; }
@@ -354,5 +448,37 @@ vkr_wait $((60 * slow)) "the service after reinstalling" vkr_in systemctl is-act
 vkr_in systemctl is-active -q viduzevazVKR-status.timer || vkr_fail "metrics timer not active after reinstalling"
 snapshot | cmp -s - "$W/before.txt" || vkr_fail "reinstalling changed the data"
 say "removed, purged, installed again: $(sed -n '/\.txt$/p' "$W/before.txt" | wc -l) files and every row kept"
+
+if [ "$arch" = amd64 ]; then
+  # ---- a reinstall changes nothing ----
+  vkr_in apt-get install --reinstall -y -q "$deb" >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt reinstall failed"; }
+  snapshot | cmp -s - "$W/before.txt" || vkr_fail "reinstalling changed the data or the logins"
+  say "reinstalled: nothing changed"
+
+  # ---- a board whose root has the compiled password, with the set-up
+  # preseeded no: no login is made, and the programs log in as root ----
+  vkr_in apt-get purge -y -q viduzevazvkr >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt purge failed"; }
+  vkr_in mariadb -e "DROP USER IF EXISTS $user@localhost, viduzevazvkr@localhost, nagios@localhost, nobody@localhost"
+  # Through standard input, as an administrator would keep it off the command line.
+  echo "ALTER USER root@localhost IDENTIFIED VIA unix_socket OR mysql_native_password USING PASSWORD('$pw')" | vkr_in mariadb
+  echo "viduzevazvkr viduzevazvkr/setup-database boolean false" | vkr_in debconf-set-selections
+  vkr_in apt-get install -y -q "$deb" >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "apt install (preseeded no) failed"; }
+  [ "$(vkr_in mariadb -N -B -e "select count(*) from mysql.global_priv where User in ('$user', 'viduzevazvkr')")" = 0 ] \
+    || vkr_fail "a login was made with the set-up preseeded no"
+  r0=$(records)
+  passages 15 2
+  vkr_in systemctl restart viduzevazVKR
+  vkr_wait $((180 * slow)) "2 records through the fallback login" published $((r0 + 2))
+  vkr_in systemctl start viduzevazVKR-status.service || vkr_fail "the metrics service failed on the fallback login"
+  vkr_in grep -qx 'vkr_up 1' "$mfile" || vkr_fail "no vkr_up 1 through the fallback login"
+  say "preseeded no, root with the compiled password: $(($(records) - r0)) records published through the fallback"
+
+  # ---- dpkg-reconfigure with the answer yes: the set-up makes the logins ----
+  echo "viduzevazvkr viduzevazvkr/setup-database boolean true" | vkr_in debconf-set-selections
+  vkr_in dpkg-reconfigure -fnoninteractive viduzevazvkr >"$W/apt.log" 2>&1 || { cat "$W/apt.log" >&2; vkr_fail "dpkg-reconfigure failed"; }
+  [ "$(vkr_in mariadb -N -B -e "select count(*) from mysql.global_priv where User in ('$user', 'viduzevazvkr')")" = 2 ] \
+    || { cat "$W/apt.log" >&2; vkr_fail "dpkg-reconfigure made no login"; }
+  say "dpkg-reconfigure: the set-up made the logins"
+fi
 
 say "PASS: $(records) records published; NRestarts $nr ($((nk - n0)) after kill -9, $((nr - n1)) without the database); security $score, metrics service $sscore; $(($(date +%s) - t0))s"

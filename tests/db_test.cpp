@@ -6,8 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
 
 VKR_USES_DATABASE();
 
@@ -226,4 +234,139 @@ TEST_F(DbTest, UnreachableServerEndsTheReaderWithStatus1) {
   EXPECT_EXIT(getID(), ExitedWithCode(1), "^Can't connect to .*\nsqlconecta: .*\n$");
   EXPECT_EXIT(getNR_FAIXAS(), ExitedWithCode(1), "^Can't connect to [^\n]*\n$");
   ASSERT_EQ(std::system(start.c_str()), 0);
+}
+
+namespace {
+
+// Runs two configuration reads in a child process with the effective account
+// uid (and USER set when user is not null), as the program would under that
+// account. Returns the exit status; what it printed goes to *err.
+int readsAs(uid_t uid, const char *user, std::string *err) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], 2);
+    if (user) setenv("USER", user, 1);
+    if (seteuid(uid) != 0) _exit(99);
+    getID();
+    getNR_FAIXAS();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  close(fds[1]);
+  err->clear();
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) err->append(buf, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs stmt (one without rows, or none) on a connection of the convention and
+// returns that connection's id.
+long long socketConnectionId(const char *stmt) {
+  static const DbOp OP = {nullptr, nullptr, false};
+  DbSession s(OP);
+  if (stmt) s.exec(stmt);
+  long long id = 0;
+  s.fetchOne("select connection_id()", [&](MYSQL_ROW r) { id = std::atoll(r[0]); });
+  return id;
+}
+
+// The accounts that tried to log in on connections after first and before
+// last, one per connection in order, as the server's general log saw them.
+std::vector<std::string> loginsTried(long long first, long long last) {
+  std::vector<std::string> who;
+  std::string thread;
+  for (auto &r : sqlRows("select thread_id, argument from mysql.general_log"
+                         " where command_type = 'Connect' and thread_id > " + std::to_string(first) +
+                         " and thread_id < " + std::to_string(last) +
+                         " order by thread_id, event_time")) {
+    if (r[0] == thread) continue;
+    thread = r[0];
+    const std::string &a = r[1];
+    const std::string denied = "Access denied for user '";
+    who.push_back(a.compare(0, denied.size(), denied) == 0
+                      ? a.substr(denied.size(), a.find('\'', denied.size()) - denied.size())
+                      : a.substr(0, a.find('@')));
+  }
+  return who;
+}
+
+} // namespace
+
+// The login: the process's own account through the socket first, root with
+// the compiled password only when the server refuses that one (1044, 1045,
+// 1698), then root first for the rest of the process; only the last try's
+// message is printed.
+TEST_F(DbTest, LoginTakesTheSocketFirstAndRootOnlyOnARefusal) {
+  if (geteuid() != 0) GTEST_SKIP() << "reads as other accounts (seteuid), which needs root";
+  const struct passwd *nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  // An account that has no name on this system: its socket login is refused
+  // (1698) even for the login named after the USER it sends.
+  uid_t nameless = 54321;
+  while (getpwuid(nameless)) ++nameless;
+  const char *const ROOT_SOCKET_AND_PASSWORD =
+      "ALTER USER root@localhost IDENTIFIED VIA unix_socket OR mysql_native_password"
+      " USING PASSWORD('" VKR_DB_PASSWORD "')";
+  struct {
+    const char *what;
+    uid_t uid;
+    const char *user;   // USER for the client library, where the account has no name
+    const char *server; // the logins beforehand, besides root's
+    int status;
+    const char *printed; // regex of standard error
+    std::vector<std::string> tried;
+    bool down = false; // the server stopped
+  } cases[] = {
+      {"socket login accepted", nobody->pw_uid, nullptr,
+       "CREATE USER nobody@localhost IDENTIFIED VIA unix_socket;"
+       "GRANT SELECT ON VKR.* TO nobody@localhost",
+       0, "^$", {"nobody", "nobody"}},
+      {"1045: no login of the account", nobody->pw_uid, nullptr, "", 0, "^$",
+       {"nobody", "root", "root"}},
+      {"1044: a login without the database", nobody->pw_uid, nullptr,
+       "CREATE USER nobody@localhost IDENTIFIED VIA unix_socket", 0, "^$",
+       {"nobody", "root", "root"}},
+      {"1698: the socket login of another account", nameless, "nobody",
+       "CREATE USER nobody@localhost IDENTIFIED VIA unix_socket;"
+       "GRANT SELECT ON VKR.* TO nobody@localhost",
+       0, "^$", {"nobody", "root", "root"}},
+      {"both refused: root's text only", nobody->pw_uid, nullptr,
+       "ALTER USER root@localhost IDENTIFIED VIA unix_socket", 1,
+       "^Access denied for user 'root'@'localhost'[^\n]*\nsqlconecta: [^\n]*\n$",
+       {"nobody", "root"}},
+      {"server down: one try, today's text", 0, nullptr, "", 1,
+       "^Can't connect to [^\n]*\nsqlconecta: [^\n]*\n$", {}, true},
+  };
+  const std::string stop = std::string(VKR_DB_SCRIPT_PATH) + " stop " + PrivateServer::dir();
+  const std::string start =
+      std::string(VKR_DB_SCRIPT_PATH) + " start " + PrivateServer::dir() + " >/dev/null";
+  sql("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1");
+  for (auto &c : cases) {
+    sql("TRUNCATE mysql.general_log; DROP USER IF EXISTS nobody@localhost");
+    if (*c.server) sql(c.server);
+    // Through the socket, as root (the test runs as root), whatever root's password.
+    const long long first = socketConnectionId(nullptr);
+    if (c.down) {
+      ASSERT_EQ(std::system(stop.c_str()), 0);
+    }
+    std::string printed;
+    EXPECT_EQ(readsAs(c.uid, c.user, &printed), c.status) << c.what << ": " << printed;
+    if (c.down) {
+      ASSERT_EQ(std::system(start.c_str()), 0);
+      EXPECT_TRUE(std::regex_search(printed, std::regex(c.printed))) << c.what << ": printed\n" << printed;
+      continue;
+    }
+    // root back to its two logins, through the socket (the test runs as root).
+    const long long last = socketConnectionId(ROOT_SOCKET_AND_PASSWORD);
+    EXPECT_TRUE(std::regex_search(printed, std::regex(c.printed))) << c.what << ": printed\n" << printed;
+    EXPECT_EQ(loginsTried(first, last), c.tried) << c.what;
+  }
+  // The restarted server logs nothing more; its log table is emptied.
+  sql("TRUNCATE mysql.general_log; DROP USER IF EXISTS nobody@localhost");
 }

@@ -5,6 +5,7 @@
 #include <mysql.h>
 
 #include <climits>
+#include <cstddef>
 
 // Prints the label through perror and ends the process with status 1.
 [[noreturn]] void die(const char *label);
@@ -27,12 +28,24 @@ struct DbOp {
 // may end there itself; when the hook returns, the failure ends as its DbOp says.
 void setDbFailureHook(void (*hook)(const char *message, void *context), void *context);
 
-// One database operation's connection: local server through the client
-// library's default socket, user root, database VKR, nothing else set. Fails as
-// its DbOp says. The destructor closes the connection.
+// The two logins, each through the client library's default socket: the
+// process's own account with no password, and the server's root with the
+// compiled password.
+enum class DbLogin { Socket, Root };
+
+// Connects to the local server, database database (nullptr: none), with the
+// login the server accepted last (the socket login at first). Only when the
+// server refuses it (errors 1044, 1045, 1698) is the other tried, once, and
+// remembered when accepted; no connection is kept. Returns the handle, or
+// nullptr with the last try's error number and message.
+MYSQL *dbConnect(const char *database, unsigned *err, char *message, size_t size);
+
+// One database operation's connection: dbConnect to database VKR, nothing else
+// set. Fails as its DbOp says, with the last try's message. The destructor
+// closes the connection.
 class DbSession {
 public:
-  explicit DbSession(const DbOp &op);
+  explicit DbSession(const DbOp &op, const char *database = "VKR");
   ~DbSession();
   DbSession(const DbSession &) = delete;
   DbSession &operator=(const DbSession &) = delete;

@@ -6,10 +6,15 @@
 
 namespace {
 
+// The fallback login: root with the password compiled in from the build
+// (VKR_DB_PASSWORD), the one place that spells it.
 const char *const DB_USER = "root";
-// Compiled in from the build (VKR_DB_PASSWORD), the one place that spells it.
 const char *const DB_PASSWORD = VKR_DB_PASSWORD;
-const char *const DB_NAME = "VKR";
+
+// The login the server accepted last, tried first by every later connection,
+// so that a board living on the fallback adds no refused login per connection
+// to the server's log.
+DbLogin g_login = DbLogin::Socket;
 
 void (*g_failureHook)(const char *, void *) = nullptr;
 void *g_failureContext = nullptr;
@@ -48,11 +53,52 @@ void setDbFailureHook(void (*hook)(const char *message, void *context), void *co
   g_failureContext = context;
 }
 
-DbSession::DbSession(const DbOp &op) : h_(mysql_init(nullptr)), op_(op) {
-  if (!h_) fatal("mysql_init: out of memory", op_.connectLabel);
-  // Default local transport: host, port and socket left to the client library.
-  if (!mysql_real_connect(h_, nullptr, DB_USER, DB_PASSWORD, DB_NAME, 0, nullptr, 0))
-    fatal(mysql_error(h_), op_.connectLabel);
+namespace {
+
+// Default local transport: host, port and socket left to the client library.
+// The socket login sends no user (the client library sends the process's
+// account) and an empty password, never NULL, so that MYSQL_PWD is not read.
+bool logIn(MYSQL *h, DbLogin login, const char *database) {
+  if (login == DbLogin::Socket)
+    return mysql_real_connect(h, nullptr, nullptr, "", database, 0, nullptr, 0) != nullptr;
+  return mysql_real_connect(h, nullptr, DB_USER, DB_PASSWORD, database, 0, nullptr, 0) != nullptr;
+}
+
+// The server refused that login (no such account, a wrong password, a socket
+// login of another account, no access to the database): the other may work.
+bool refused(unsigned err) { return err == 1044 || err == 1045 || err == 1698; }
+
+} // namespace
+
+MYSQL *dbConnect(const char *database, unsigned *err, char *message, size_t size) {
+  DbLogin login = g_login;
+  for (int attempt = 0;; ++attempt) {
+    MYSQL *h = mysql_init(nullptr);
+    if (!h) {
+      *err = 2008; // CR_OUT_OF_MEMORY
+      std::snprintf(message, size, "%s", "mysql_init: out of memory");
+      return nullptr;
+    }
+    if (logIn(h, login, database)) {
+      g_login = login;
+      return h;
+    }
+    *err = mysql_errno(h);
+    std::snprintf(message, size, "%s", mysql_error(h));
+    // A refused login is retried once with the other, on a fresh handle;
+    // anything else (no server, no socket) ends at the first.
+    mysql_close(h);
+    if (attempt > 0 || !refused(*err)) return nullptr;
+    login = login == DbLogin::Socket ? DbLogin::Root : DbLogin::Socket;
+  }
+}
+
+DbSession::DbSession(const DbOp &op, const char *database) : h_(nullptr), op_(op) {
+  unsigned err = 0;
+  char message[512];
+  // Only the last try's message is printed.
+  h_ = dbConnect(database, &err, message, sizeof message);
+  if (!h_) fatal(message, op_.connectLabel);
 }
 
 DbSession::~DbSession() {

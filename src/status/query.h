@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 // Sends stmt and hands every row to each(row). Returns the number of rows. A
 // database failure ends the process through the failure hook.
@@ -19,6 +20,9 @@ template <class F> long long consulta(const char *stmt, F each) {
 long long numeroDaColuna(MYSQL_ROW row, int i);
 std::string textoDaColuna(MYSQL_ROW row, int i);
 
+// The name of an index of table (in the connection's database) whose first
+// columns are colunas, in order and without case; empty when it has none.
+std::string indiceDasColunas(const char *tabela, const std::vector<const char *> &colunas);
 // The name of the index of passagens whose first two columns are consol and
 // DATAHORA; empty when it has none.
 std::string indiceConsolDatahora();
