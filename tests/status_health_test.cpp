@@ -577,10 +577,21 @@ TEST_F(HealthTest, DayBookRemakeRules) {
     ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
     EXPECT_EQ(estados(r.out), "pista 2 leituras invalidas");
     EXPECT_EQ(r.err, "viduzevazVKR-status: livro dos dias " + BOOK +
-                         " nao gravado: outra conta pode gravar nele; os dias vem do banco de "
-                         "dados\n");
+                         " nao gravado: outra conta pode gravar nele; os dias que faltam nele "
+                         "vem do banco de dados\n");
     EXPECT_TRUE(std::filesystem::is_empty(BOOK)) << "written in a place others can write";
   }
+  // Another account's own book (the metrics service's, for a root run): read,
+  // never written, and nothing to say.
+  ASSERT_EQ(chmod(BOOK.c_str(), 0755), 0);
+  ASSERT_EQ(chown(BOOK.c_str(), 65534, 65534), 0);
+  {
+    ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
+    EXPECT_EQ(estados(r.out), "pista 2 leituras invalidas");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(BOOK)) << "written in another account's place";
+  }
+  ASSERT_EQ(chown(BOOK.c_str(), 0, 0), 0);
 
   // A place this user cannot write: read, never written.
   sql("update faixas set DISTANCIA = 300 where id = 1");

@@ -341,14 +341,18 @@ bool livroGravavel(const Livro &l) {
   if (!ok) return false;
   // Another account that can write the place could put a link or a file of
   // its choosing where this run writes: its days are read, never written.
-  if (st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH))) return true;
-  static std::string avisado; // once a run
-  if (avisado != l.lugar)
+  const bool aberto = st.st_mode & (S_IWGRP | S_IWOTH);
+  if (st.st_uid == geteuid() && !aberto) return true;
+  // Another account's own book (the metrics service's, for a root run) is
+  // kept by that account: nothing to say. A place open to a group or to all
+  // is a fault to mend, and said once a run.
+  static std::string avisado;
+  if (aberto && avisado != l.lugar)
     std::fprintf(stderr,
                  "viduzevazVKR-status: livro dos dias %s nao gravado: outra conta pode gravar "
-                 "nele; os dias vem do banco de dados\n",
+                 "nele; os dias que faltam nele vem do banco de dados\n",
                  l.lugar.c_str());
-  avisado = l.lugar;
+  if (aberto) avisado = l.lugar;
   return false;
 }
 
