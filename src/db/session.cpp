@@ -83,8 +83,13 @@ MYSQL *dbConnect(const char *database, unsigned *err, char *message, size_t size
       g_login = login;
       return h;
     }
-    *err = mysql_errno(h);
-    std::snprintf(message, size, "%s", mysql_error(h));
+    // A double refusal says what root's refusal says, whichever login came
+    // first: the text a board without the socket login has always printed.
+    const bool keepRoots = attempt > 0 && login == DbLogin::Socket && refused(mysql_errno(h));
+    if (!keepRoots) {
+      *err = mysql_errno(h);
+      std::snprintf(message, size, "%s", mysql_error(h));
+    }
     // A refused login is retried once with the other, on a fresh handle;
     // anything else (no server, no socket) ends at the first.
     mysql_close(h);
