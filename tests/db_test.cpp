@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,7 +250,11 @@ int readsAs(uid_t uid, const char *user, std::string *err) {
     close(fds[0]);
     dup2(fds[1], 2);
     if (user) setenv("USER", user, 1);
-    if (seteuid(uid) != 0) _exit(99);
+    // Every user id, not the effective one alone: a sanitizer's leak check at
+    // exit traces the process, which the kernel allows only when its ids agree
+    // and it is dumpable, which a change of user turns off.
+    if (setresuid(uid, uid, uid) != 0) _exit(99);
+    prctl(PR_SET_DUMPABLE, 1);
     getID();
     getNR_FAIXAS();
     std::fflush(nullptr);
@@ -303,7 +308,7 @@ std::vector<std::string> loginsTried(long long first, long long last) {
 // 1698), then root first for the rest of the process; only the last try's
 // message is printed.
 TEST_F(DbTest, LoginTakesTheSocketFirstAndRootOnlyOnARefusal) {
-  if (geteuid() != 0) GTEST_SKIP() << "reads as other accounts (seteuid), which needs root";
+  if (geteuid() != 0) GTEST_SKIP() << "reads as other accounts (setresuid), which needs root";
   const struct passwd *nobody = getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   // An account that has no name on this system: its socket login is refused
