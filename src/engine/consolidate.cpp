@@ -74,7 +74,13 @@ bool classificaPassagem(const ParametrosContagem &k, const char *pistaTxt, const
 
 bool contaPassagem(const char *pistaTxt, const char *tvelTxt, const char *eixosTxt,
                    const char *tocupTxt, SomaPista *somas, PassagemContada *p) {
-  if (!classificaPassagem(pistaTxt, tvelTxt, eixosTxt, tocupTxt, p)) return false;
+  return contaPassagem(parametrosDoPrograma(), pistaTxt, tvelTxt, eixosTxt, tocupTxt, somas, p);
+}
+
+bool contaPassagem(const ParametrosContagem &k, const char *pistaTxt, const char *tvelTxt,
+                   const char *eixosTxt, const char *tocupTxt, SomaPista *somas,
+                   PassagemContada *p) {
+  if (!classificaPassagem(k, pistaTxt, tvelTxt, eixosTxt, tocupTxt, p)) return false;
   const int i = p->pista - 1;
   somas[i].somaVel += p->velocidade;
   somas[i].somaCompr += p->compr;
@@ -185,11 +191,13 @@ int consPass(int wait) {
 
   std::printf("\n\nDados:");
   const int pistas = std::min(nr_pistas, MAX_PISTAS);
+  // The configuration does not change within an interval: taken once, not per passage.
+  const ParametrosContagem k = parametrosDoPrograma();
   int linhas = 0;
   while (MYSQL_ROW row = res.next()) {
     ++linhas;
     PassagemContada p;
-    if (!contaPassagem(row[0], row[1], row[2], row[3], acc, &p)) continue;
+    if (!contaPassagem(k, row[0], row[1], row[2], row[3], acc, &p)) continue;
     const int i = p.pista - 1;
 
     const char *img = row[4];

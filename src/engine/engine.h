@@ -67,6 +67,8 @@ void zeraContagem(SomaPista *somas);
 // somas; false, with nothing counted, for a row the consolidation does not count.
 bool contaPassagem(const char *pista, const char *tvel, const char *eixos, const char *tocup,
                    SomaPista *somas, PassagemContada *p);
+bool contaPassagem(const ParametrosContagem &k, const char *pista, const char *tvel,
+                   const char *eixos, const char *tocup, SomaPista *somas, PassagemContada *p);
 // Size of the condicaoContada text, with its terminator.
 constexpr size_t CONDICAO_SIZE = 128;
 // The SQL condition that selects exactly the passages classificaPassagem

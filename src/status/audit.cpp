@@ -12,7 +12,6 @@
 #include "status/facts.h"
 #include "status/modes.h"
 #include "status/query.h"
-#include "status/whole_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -204,6 +203,7 @@ int auditoria(const char *dia) {
                 "select NR_PISTA, TVEL, NR_EIXOS, TOCUP, DATAHORA from passagens where consol=1 "
                 "and DATAHORA>='%s 00:00:00' and DATAHORA<='%s 23:59:59' order by DATAHORA",
                 dia, dia);
+  const ParametrosContagem k = contagemDe(c);
   consulta(stmt, [&](MYSQL_ROW r) {
     const char *quando = r[4] ? r[4] : "";
     if (!atual || std::strcmp(quando, fim) > 0) {
@@ -213,7 +213,7 @@ int auditoria(const char *dia) {
       atual = &intervalos[inicio];
     }
     PassagemContada p;
-    contaPassagem(r[0], r[1], r[2], r[3], somas, &p);
+    contaPassagem(k, r[0], r[1], r[2], r[3], somas, &p);
   });
   fecha();
 
