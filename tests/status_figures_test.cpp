@@ -518,6 +518,15 @@ TEST(Figures, GapsAgainstTheWeeksBefore) {
          s.lacunaSemanas.dia[1] = s.lacunaSemanas.dia[3] = SemanaDia{};
        },
        EST_LACUNA, "sem passagens 14:00-15:59 (esperadas 60)"},
+      // A week the whole station counted nothing (off, or not yet installed)
+      // fails no state, yet tells nothing of the traffic to expect.
+      {"weeks without a passage take no part", UTC, "2025-03-14",
+       [](SaudeDia &s, Limites &) {
+         silencio(s.resumo.pista[0].hora, 14, 15);
+         for (int w : {1, 3})
+           for (int p = 0; p < 2; ++p) silencio(s.lacunaSemanas.dia[w].hora[p], 0, 23);
+       },
+       EST_OK, ""},
       // Weeks in which lane 1 stopped, ran constant or read noise take no part.
       {"weeks whose lane failed a state take no part", UTC, "2025-03-14",
        [](SaudeDia &s, Limites &) {

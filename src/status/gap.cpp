@@ -12,12 +12,6 @@
 
 namespace {
 
-double mediana(std::vector<long long> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? static_cast<double>(v[n / 2]) : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
-
 // Whole or with its half: "212", "20.5".
 std::string numero(double x) { return texto("%.*f", x == std::floor(x) ? 0 : 1, x); }
 
@@ -42,7 +36,7 @@ void julgaSemanas(SaudeDia &s, int pistas, const Limites &lim) {
   // The rules judge a summary: the week's facts laid into one, once per week.
   std::unique_ptr<ResumoDia> r(new ResumoDia{});
   for (int k = 0; k < SEMANAS_VOLUME; ++k) {
-    const std::string dia = diaDeslocado(s.resumo.dia, -7 * (k + 1));
+    const std::string dia = diaDeslocado(s.resumo.dia, semanaAntes(k));
     vezesDasHoras(dia, w.vezes[k]);
     const SemanaDia &d = w.dia[k];
     for (int i = 0; i < MAX_PISTAS; ++i) {
@@ -73,22 +67,29 @@ VereditoLacuna lacunasDoEscopo(const long long hora[24], const int vezes[24],
   VereditoLacuna v{};
   std::vector<int> semanas;
   for (int k = 0; k < SEMANAS_VOLUME; ++k) {
+    // As for the volume rule, a week tells what to expect only where the
+    // scope counted that day: a station off all day fails no state.
+    long long total = 0;
     bool participa = w.dia[k].presente;
-    for (int p : pistas) participa = participa && !w.falha[k][p - 1];
+    for (int p : pistas) {
+      participa = participa && !w.falha[k][p - 1];
+      for (int h = 0; h < 24; ++h) total += w.dia[k].hora[p - 1][h];
+    }
+    participa = participa && total > 0;
     if (participa) semanas.push_back(k);
   }
   if (static_cast<int>(semanas.size()) < std::max(semanasMin, 1)) return v;
   v.dado = true;
   double esperadas[24] = {};
   for (int h = 0; h < 24; ++h) {
-    std::vector<long long> n;
+    std::vector<double> n;
     for (int k : semanas) {
       if (w.vezes[k][h] == 0) continue; // not silence: not a count either
       long long x = 0;
       for (int p : pistas) x += w.dia[k].hora[p - 1][h];
-      n.push_back(x);
+      n.push_back(static_cast<double>(x));
     }
-    if (!n.empty()) esperadas[h] = mediana(n);
+    esperadas[h] = medianaDe(n);
   }
   Lacuna atual{-1, -1, 0};
   auto fecha = [&] {

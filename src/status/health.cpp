@@ -34,14 +34,6 @@ bool acimaDe(long long n, long long total, const Limiar &limite) {
   return total > 0 && alerta(limite, pct(n, total));
 }
 
-// The median of v, the mean of the two middle values for an even count.
-double medianaDe(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // Medians are whole or half cm and references at most quarter cm, so the
 // difference is exact and the percentage the one rounding of the quotient.
 double desvioPct(double a, double b) { return 100 * std::abs(a - b) / b; }
@@ -270,4 +262,11 @@ void julgaDia(SaudeDia &s, int pistas, const Limites &lim) {
 double invalidasPct(const ResumoDia &r, int pista) {
   const ResumoPista &l = r.pista[pista - 1];
   return pct(l.passagens - l.contadas, l.passagens);
+}
+
+double medianaDe(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }

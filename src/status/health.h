@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 // The volume rule's weeks: the same weekday 1 to SEMANAS_VOLUME weeks before a
 // day, the w-th (0-based) semanaAntes(w) days from it; they reach
@@ -91,6 +92,8 @@ TotaisDia totaisDe(const ResumoDia &r);
 // The volume rule's weeks of s's day from totais: their counted passages, and
 // how many of them totais lacks; and the same weeks' days for the gap rule.
 void semanasAntes(const std::map<std::string, TotaisDia> &totais, SaudeDia *s);
+// The median of v, the mean of the two middle values for an even count; 0 for none.
+double medianaDe(std::vector<double> v);
 // Counted passages of lane index i over the day.
 long long totalDia(const ResumoDia &r, int i);
 // Percentage of lane `pista`'s passages of the day that the program does not count.
