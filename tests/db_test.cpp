@@ -241,8 +241,10 @@ namespace {
 
 // Runs two configuration reads in a child process with the effective account
 // uid (and USER set when user is not null), as the program would under that
-// account. Returns the exit status; what it printed goes to *err.
-int readsAs(uid_t uid, const char *user, std::string *err) {
+// account; with rootSession, as if started by su or sudo from root's login
+// session (its audit login uid root's). Returns the exit status, 97 when the
+// login uid cannot be set here; what it printed goes to *err.
+int readsAs(uid_t uid, const char *user, std::string *err, bool rootSession = false) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   pid_t pid = fork();
@@ -250,6 +252,10 @@ int readsAs(uid_t uid, const char *user, std::string *err) {
     close(fds[0]);
     dup2(fds[1], 2);
     if (user) setenv("USER", user, 1);
+    if (rootSession) {
+      FILE *f = std::fopen("/proc/self/loginuid", "w");
+      if (!f || std::fputs("0", f) < 0 || std::fclose(f) != 0) _exit(97);
+    }
     // Every user id, not the effective one alone: a sanitizer's leak check at
     // exit traces the process, which the kernel allows only when its ids agree
     // and it is dumpable, which a change of user turns off.
@@ -327,11 +333,18 @@ TEST_F(DbTest, LoginTakesTheSocketFirstAndRootOnlyOnARefusal) {
     const char *printed; // regex of standard error
     std::vector<std::string> tried;
     bool down = false; // the server stopped
+    bool rootSession = false; // run by su or sudo from root's login session
   } cases[] = {
       {"socket login accepted", nobody->pw_uid, nullptr,
        "CREATE USER nobody@localhost IDENTIFIED VIA unix_socket;"
        "GRANT SELECT ON VKR.* TO nobody@localhost",
        0, "^$", {"nobody", "nobody"}},
+      // Given no user, the client library sends the account the process runs
+      // as, not the login of the session it was started from.
+      {"under su from root's session: the account it runs as", nobody->pw_uid, nullptr,
+       "CREATE USER nobody@localhost IDENTIFIED VIA unix_socket;"
+       "GRANT SELECT ON VKR.* TO nobody@localhost",
+       0, "^$", {"nobody", "nobody"}, false, true},
       {"1045: no login of the account", nobody->pw_uid, nullptr, "", 0, "^$",
        {"nobody", "root", "root"}},
       {"1044: a login without the database", nobody->pw_uid, nullptr,
@@ -361,7 +374,13 @@ TEST_F(DbTest, LoginTakesTheSocketFirstAndRootOnlyOnARefusal) {
       ASSERT_EQ(std::system(stop.c_str()), 0);
     }
     std::string printed;
-    EXPECT_EQ(readsAs(c.uid, c.user, &printed), c.status) << c.what << ": " << printed;
+    const int status = readsAs(c.uid, c.user, &printed, c.rootSession);
+    if (c.rootSession && status == 97) {
+      std::printf("%s: not run, this machine does not let a process set its login uid\n", c.what);
+      socketConnectionId(ROOT_SOCKET_AND_PASSWORD);
+      continue;
+    }
+    EXPECT_EQ(status, c.status) << c.what << ": " << printed;
     if (c.down) {
       ASSERT_EQ(std::system(start.c_str()), 0);
       EXPECT_TRUE(std::regex_search(printed, std::regex(c.printed))) << c.what << ": printed\n" << printed;
