@@ -595,6 +595,24 @@ TEST_F(AuditTest, EditedMissingAndUncountedRecordsDiffer) {
   EXPECT_EQ(r.out.find("13:00:00"), std::string::npos) << r.out;
 }
 
+// A record's bytes belong to the account that owns the directory; the audit,
+// run as root, shows a differing field escaped, so it can neither end the
+// line nor reach the terminal.
+TEST_F(AuditTest, ADifferingFieldIsShownEscaped) {
+  std::string a = readFile(rec("250314100000.txt"));
+  const size_t p = a.find("|00#0000,0003,");
+  ASSERT_NE(p, std::string::npos) << a;
+  a.replace(p + 9, 4, "0\n\x1b[");
+  touch(rec("250314100000.txt"), a);
+  ::Run r = runStatusTool("2025-03-14 14:00:00", {"--audit", "2025-03-14"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("2025-03-14 10:00:00 250314100000.txt: DIFERE: pista 1 categoria 2: "
+                       "arquivo 0\\x0a\\x1b[, recontagem 0003\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+}
+
 // Whoever can write the consolidation directory or amostras can plant these;
 // the audit, run as root, must read none of them and still end. Each planted
 // file holds the genuine record of its interval, so one that were read would

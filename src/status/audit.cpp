@@ -74,7 +74,8 @@ std::string nomeDoCampo(size_t i) {
          PISTA_REGISTRO[k].nome;
 }
 
-// Which fields differ, with both values; the file's first.
+// Which fields differ, with both values; the file's first, escaped: its bytes
+// are another account's.
 std::string diferencas(const std::string &arquivo, const std::string &recontado) {
   const std::vector<std::string> a = campos(arquivo), b = campos(recontado);
   if (a.size() != b.size())
@@ -85,7 +86,7 @@ std::string diferencas(const std::string &arquivo, const std::string &recontado)
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] == b[i]) continue;
     if (++n <= 4)
-      s += (n > 1 ? "; " : "") + nomeDoCampo(i) + ": arquivo " + a[i] + ", recontagem " + b[i];
+      s += (n > 1 ? "; " : "") + nomeDoCampo(i) + ": arquivo " + textoSeguro(a[i]) + ", recontagem " + b[i];
   }
   if (n > 4) s += "; e mais " + std::to_string(n - 4) + " campos";
   if (n == 0)
