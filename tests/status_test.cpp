@@ -279,6 +279,19 @@ TEST_F(StatusTest, CheckStatesAndExitStatuses) {
          writtenAt(std::string(VKR_CONS_DIR) + "250314070000.txt", "2025-03-14 10:19:00");
        },
        {}, 0, "VKR OK"},
+      // A name that leaves the directory is no record file: a root run does
+      // not look it up (here, through the directory's own name, the file
+      // just written, which would read as a fresh record).
+      {"record unsent, a name that leaves the directory",
+       [] {
+         std::string cons = VKR_CONS_DIR;
+         cons.pop_back();
+         const std::string nome = "../" + cons.substr(cons.rfind('/') + 1) + "/250314070000.txt";
+         sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('" + nome +
+             "', '2025-03-14 07:00:00', 0)");
+         writtenAt(std::string(VKR_CONS_DIR) + "250314070000.txt", "2025-03-14 10:19:00");
+       },
+       {}, 1, "VKR WARNING - registro ..\\x2f"},
       {"record unsent, option",
        [] { sql("insert into amostras (ARQUIVO, DATAHORA, ENVIADO) values ('250314090000.txt', '2025-03-14 09:00:00', 0)"); },
        {"--unsent-warning", "70"}, 0, "VKR OK - consolidacao em dia: 0 passagens pendentes, 1 registros"},

@@ -24,9 +24,18 @@ const char *const CONS_DIR = VKR_CONS_DIR;
 const char *const FTP_DIR = VKR_FTP_DIR;
 const size_t MAX_NOMES = 5; // names listed per problem; the count says the rest
 
-bool existe(const std::string &path) {
+// The file nome of directory dir, as the database names it. A name that
+// leaves the directory (a "/", ".", "..") is no file of it and is not looked
+// up, nor is a link followed: a root run must tell nothing of other files.
+bool statNoDiretorio(const char *dir, const std::string &nome, struct stat *st) {
+  if (nome.empty() || nome == "." || nome == ".." || nome.find('/') != std::string::npos)
+    return false;
+  return lstat((dir + nome).c_str(), st) == 0;
+}
+
+bool existe(const char *dir, const std::string &nome) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  return statNoDiretorio(dir, nome, &st);
 }
 
 // False only when the directory is there but this user may not read it: what
@@ -90,9 +99,10 @@ void lePendencias(Fatos &f, int T) {
 // How long a queued file has been waiting: since it was written (the record)
 // or copied (the list), or, with the file gone, since its interval ended, the
 // first moment it could have been queued.
-long long idadeNaFila(const Fatos &f, int T, const std::string &path, const std::string &inicio) {
+long long idadeNaFila(const Fatos &f, int T, const char *dir, const std::string &nome,
+                      const std::string &inicio) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) return std::max<long long>(0, f.agoraT - st.st_mtime);
+  if (statNoDiretorio(dir, nome, &st)) return std::max<long long>(0, f.agoraT - st.st_mtime);
   const time_t t = horaDe(inicio);
   if (t < 0) return 0;
   const int periodo = T > 0 ? T : 0;
@@ -108,7 +118,7 @@ void leRegistros(Fatos &f, int T) {
   consulta("select max(DATAHORA) from amostras",
            [&](MYSQL_ROW r) { f.ultimoIntervalo = textoDaColuna(r, 0); });
   consulta("select ARQUIVO, DATAHORA from amostras where ENVIADO=0", [&](MYSQL_ROW r) {
-    const long long idade = idadeNaFila(f, T, CONS_DIR + textoDaColuna(r, 0), textoDaColuna(r, 1));
+    const long long idade = idadeNaFila(f, T, CONS_DIR, textoDaColuna(r, 0), textoDaColuna(r, 1));
     if (f.naoEnviados++ == 0 || idade > f.registroIdadeS) {
       f.registroIdadeS = idade;
       f.naoEnviadoAntigo = textoDaColuna(r, 1);
@@ -125,13 +135,13 @@ void leListas(Fatos &f, int T) {
            "dthr_send_end = ''",
            [&](MYSQL_ROW r) {
              const std::string nome = textoDaColuna(r, 0);
-             const long long idade = idadeNaFila(f, T, FTP_DIR + nome, textoDaColuna(r, 1));
+             const long long idade = idadeNaFila(f, T, FTP_DIR, nome, textoDaColuna(r, 1));
              if (f.listasFila++ == 0 || idade > f.listaIdadeS) {
                f.listaIdadeS = idade;
                f.listaAntiga = textoDaColuna(r, 1);
                f.listaNome = nome;
              }
-             if (f.ftpLegivel && !existe(FTP_DIR + nome)) {
+             if (f.ftpLegivel && !existe(FTP_DIR, nome)) {
                if (f.copiasFaltando.size() < MAX_NOMES) f.copiasFaltando.push_back(nome);
                ++f.copiasFaltandoN;
              }
@@ -170,7 +180,7 @@ void leArquivos(Fatos &f) {
   consulta("select ARQUIVO, ENVIADO from amostras", [&](MYSQL_ROW r) {
     const std::string nome = textoDaColuna(r, 0);
     registrados.insert(nome);
-    if (!existe(CONS_DIR + nome)) {
+    if (!existe(CONS_DIR, nome)) {
       if (f.semArquivoNomes.size() < MAX_NOMES) f.semArquivoNomes.push_back(nome);
       ++f.semArquivo;
       if (numeroDaColuna(r, 1) == 0) ++f.semArquivoNaoEnviados;
