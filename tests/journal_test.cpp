@@ -1,6 +1,7 @@
 // The console as the journal sees it: which stream is the journal's, each
 // line's priority, and the lines the assembler sends for what the program writes.
 #include "cycle/journal.h"
+#include "cycle/text.h"
 #include "cycle/journal_internal.h"
 
 #include <gtest/gtest.h>

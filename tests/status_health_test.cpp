@@ -581,17 +581,38 @@ TEST_F(HealthTest, DayBookRemakeRules) {
                          "vem do banco de dados\n");
     EXPECT_TRUE(std::filesystem::is_empty(BOOK)) << "written in a place others can write";
   }
-  // Another account's own book (the metrics service's, for a root run): read,
-  // never written, and nothing to say.
+  // Another account's own place: read, never written, and said...
   ASSERT_EQ(chmod(BOOK.c_str(), 0755), 0);
   ASSERT_EQ(chown(BOOK.c_str(), 65534, 65534), 0);
   {
     ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
     EXPECT_EQ(estados(r.out), "pista 2 leituras invalidas");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "viduzevazVKR-status: livro dos dias " + BOOK +
+                         " nao gravado: outra conta pode gravar nele; os dias que faltam nele "
+                         "vem do banco de dados\n");
     EXPECT_TRUE(std::filesystem::is_empty(BOOK)) << "written in another account's place";
   }
   ASSERT_EQ(chown(BOOK.c_str(), 0, 0), 0);
+  // ...but at the compiled place, the metrics service's own book, a root run
+  // has nothing to mend: read, never written, and nothing said.
+  std::filesystem::create_directories(DEFAULT_BOOK);
+  auto listing = [](const std::string &dir) {
+    std::string s;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(dir))
+      s += e.path().string() + "\n";
+    return s;
+  };
+  const std::string antes = listing(DEFAULT_BOOK);
+  struct stat dono;
+  ASSERT_EQ(stat(DEFAULT_BOOK.c_str(), &dono), 0);
+  ASSERT_EQ(chown(DEFAULT_BOOK.c_str(), 65534, 65534), 0);
+  {
+    ::Run r = runStatusTool(NOW, {"--check", "--no-service-check"});
+    EXPECT_EQ(estados(r.out), "pista 2 leituras invalidas");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(listing(DEFAULT_BOOK), antes) << "written in the metrics service's place";
+  }
+  ASSERT_EQ(chown(DEFAULT_BOOK.c_str(), dono.st_uid, dono.st_gid), 0);
 
   // A place this user cannot write: read, never written.
   sql("update faixas set DISTANCIA = 300 where id = 1");

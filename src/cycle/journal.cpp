@@ -254,21 +254,3 @@ void descarregaSaida() {
   std::fflush(stdout);
   if (g_ativo) journalFechaLinha(g_journal);
 }
-
-std::string textoSeguro(std::string_view s) {
-  std::string t;
-  t.reserve(s.size());
-  for (const char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '\\') {
-      t += "\\\\";
-    } else if (c < ' ' || c > '~' || c == '|' || c == '"' || c == '\'' || c == '/') {
-      char b[5];
-      std::snprintf(b, sizeof b, "\\x%02x", c);
-      t += b;
-    } else {
-      t += ch;
-    }
-  }
-  return t;
-}

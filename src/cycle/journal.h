@@ -4,16 +4,8 @@
 // out. Anywhere else (a terminal, a file, a pipe) the console is untouched.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 // At process start: the standard stream that is the journal's is replaced by
 // one feeding the assembler. Nothing changes when neither is.
 void iniciaSaida();
 // Standard output flushed and its open line ended: before every sleep and exit.
 void descarregaSaida();
-// Database text made safe for a line others read (the console, a check's
-// line, a report): each byte outside printable ASCII, each quote, "|" and "/"
-// as \xHH, and a backslash as \\, so that it can neither end the line, nor
-// forge a field, a label or a path.
-std::string textoSeguro(std::string_view s);

@@ -2,7 +2,7 @@
 // counted per lane into the process-wide results.
 #include "clock/clock.h"
 #include "cycle/config.h"
-#include "cycle/journal.h"
+#include "cycle/text.h"
 #include "cycle/state.h"
 #include "db/db.h"
 #include "engine/engine.h"

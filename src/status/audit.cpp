@@ -4,7 +4,7 @@
 #include "status/audit.h"
 
 #include "clock/clock.h"
-#include "cycle/journal.h"
+#include "cycle/text.h"
 #include "engine/engine.h"
 #include "record/record.h"
 #include "status/config_value.h"

@@ -74,7 +74,12 @@ time_t mtimeEm(int dir, const char *nome) {
   return st.st_mtime;
 }
 
-// A regular file nome in dir, read whole; a link, a FIFO or a device is not read.
+// A day's file is some tens of kB; the account that keeps the book cannot make
+// another run read more than this.
+constexpr size_t MAX_ARQUIVO_LIVRO = 1 << 20;
+
+// A regular file nome in dir, read whole; a link, a FIFO, a device or a file
+// beyond MAX_ARQUIVO_LIVRO is not read.
 bool leArquivoEm(int dir, const char *nome, std::string *conteudo) {
   const int fd = openat(dir, nome, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -89,6 +94,7 @@ bool leArquivoEm(int dir, const char *nome, std::string *conteudo) {
       break;
     }
     conteudo->append(buf, static_cast<size_t>(n));
+    ok = conteudo->size() <= MAX_ARQUIVO_LIVRO;
   }
   close(fd);
   return ok;
@@ -343,16 +349,22 @@ bool livroGravavel(const Livro &l) {
   // its choosing where this run writes: its days are read, never written.
   const bool aberto = st.st_mode & (S_IWGRP | S_IWOTH);
   if (st.st_uid == geteuid() && !aberto) return true;
-  // Another account's own book (the metrics service's, for a root run) is
-  // kept by that account: nothing to say. A place open to a group or to all
-  // is a fault to mend, and said once a run.
+  // The compiled place, another account's alone, is the metrics service's
+  // book, which that account keeps: a root run there has nothing to mend.
+  // Anywhere else the refusal is said, once a run.
+  auto semBarra = [](std::string x) {
+    while (x.size() > 1 && x.back() == '/') x.pop_back();
+    return x;
+  };
+  const bool doServico = !aberto && semBarra(l.lugar) == semBarra(VKR_BOOK_DIR);
   static std::string avisado;
-  if (aberto && avisado != l.lugar)
+  if (!doServico && avisado != l.lugar) {
     std::fprintf(stderr,
                  "viduzevazVKR-status: livro dos dias %s nao gravado: outra conta pode gravar "
                  "nele; os dias que faltam nele vem do banco de dados\n",
                  l.lugar.c_str());
-  if (aberto) avisado = l.lugar;
+    avisado = l.lugar;
+  }
   return false;
 }
 

@@ -3,7 +3,6 @@
 // counting.
 #include "status/health.h"
 
-#include "cycle/journal.h"
 #include "cycle/text.h"
 #include "engine/engine.h"
 #include "status/dates.h"
@@ -48,6 +47,11 @@ std::string textoEstado(const SaudeDia &s, int pista) {
 
 std::string textoFalha(const SaudeDia &s, int pista) {
   return "pista " + std::to_string(pista) + " " + textoEstado(s, pista);
+}
+
+std::string textoFalhaDoDia(const SaudeDia &s, int pista) {
+  return "pista " + std::to_string(pista) + " " + NOME_ESTADO[s.estado[pista - 1]] + " em " +
+         s.resumo.dia + ": " + s.figuras[pista - 1];
 }
 
 TotaisDia totaisDe(const ResumoDia &r) {

@@ -85,8 +85,11 @@ void julgaDia(SaudeDia &s, int pistas, const Limites &lim);
 // A lane's state in words: "ok", or the failing state and its figures
 // ("parada: 0 passagens das ..."); pista 1-based.
 std::string textoEstado(const SaudeDia &s, int pista);
-// A failing lane as every view names it: "pista 2 parada: 0 passagens das ...".
+// A failing lane as the calendar and the picture name it: "pista 2 parada: 0 passagens das ...".
 std::string textoFalha(const SaudeDia &s, int pista);
+// The same named with its day, for a view that outlives it (the check, the
+// report): "pista 2 parada em 2026-12-12: 0 passagens das ...".
+std::string textoFalhaDoDia(const SaudeDia &s, int pista);
 // The totals of a day's summary.
 TotaisDia totaisDe(const ResumoDia &r);
 // The volume rule's weeks of s's day from totais: their counted passages, and

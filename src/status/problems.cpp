@@ -2,7 +2,6 @@
 // report, the check and the metrics.
 #include "status/problems.h"
 
-#include "cycle/journal.h"
 #include "cycle/text.h"
 #include "status/dates.h"
 
@@ -40,10 +39,7 @@ void problemasSaude(const Fatos &f, int pistas, const Limites &lim, std::vector<
   // An abnormal volume is real traffic (a holiday, a closed road): a note.
   for (int p = 1; p <= pistas; ++p)
     if (s.estado[p - 1] != EST_OK)
-      v.push_back({s.estado[p - 1] == EST_VOLUME ? NOTA : AVISO, S_SAUDE,
-                   texto("pista %d %s em %s: ", p, NOME_ESTADO[s.estado[p - 1]],
-                         s.resumo.dia.c_str()) +
-                       s.figuras[p - 1]});
+      v.push_back({s.estado[p - 1] == EST_VOLUME ? NOTA : AVISO, S_SAUDE, textoFalhaDoDia(s, p)});
   const Placa &b = f.placa;
   if (b.futuras > 0)
     v.push_back({AVISO, S_RELOGIO,

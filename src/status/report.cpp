@@ -3,7 +3,6 @@
 #include "status/report.h"
 
 #include "cycle/cycle.h"
-#include "cycle/journal.h"
 #include "cycle/text.h"
 #include "status/dates.h"
 #include "status/day.h"
