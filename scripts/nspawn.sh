@@ -154,6 +154,11 @@ vkr_image() {
   rm -rf "$dir/root"
   mkdir "$dir/root"
   tar -xf "$cache/base.tar" -C "$dir/root"
+  # The image's own periodic jobs (apt's, dpkg's, the file systems') could start
+  # in the middle of a timed check and take the emulated machine's cores.
+  for u in "$dir"/root/lib/systemd/system/*.timer; do
+    ln -sf /dev/null "$dir/root/etc/systemd/system/$(basename "$u")"
+  done
   if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     # Under qemu-user systemd cannot set up unit credentials ("Failed at step
     # CREDENTIALS"): the stock units that load some get none in the test image.

@@ -370,13 +370,29 @@ say "40000 passages drained into 12 records at the default level ($(plines "$pid
 # connects too, waits meanwhile.
 vkr_in systemctl stop viduzevazVKR-status.timer viduzevazVKR-status.service
 connections() { sql "show global status like 'Connections'" | cut -f2; }
+# A pass opens several sessions: a dozen shows passes going on. The window is
+# at least 20 s (80 s emulated) and lasts until then, so that a slow moment of
+# the host is not taken for a stalled program.
+passes_seen() { [ $(($(connections) - c0)) -ge 12 ]; }
+# What the program and the server were doing, when the passes did not come.
+stalled() {
+  echo "service-test $arch: the program while waiting:" >&2
+  vkr_in sh -c "grep -E '^(State|voluntary|nonvoluntary)' /proc/$pid/status; echo wchan \$(cat /proc/$pid/wchan)" >&2 || true
+  vkr_in ps -eo pid,stat,pcpu,etime,args --sort=-pcpu 2>&1 | head -12 >&2 || true
+  sql "show full processlist" >&2 || true
+  vkr_in systemctl list-units --no-legend --state=activating,active --type=service,timer >&2 || true
+  plines "$pid" -p debug | tail -20 >&2 || true
+}
 j0=$(plines "$pid" | wc -l)
 c0=$(connections)
+w0=$(date +%s)
 sleep $((20 * slow))
+end=$(($(date +%s) + 100 * slow))
+until passes_seen || [ "$(date +%s)" -ge "$end" ]; do sleep 1; done
 c1=$(connections)
 j1=$(plines "$pid" | wc -l)
 [ "$(prop MainPID)" = "$pid" ] || vkr_fail "the program restarted while waiting"
-[ $((c1 - c0)) -ge 12 ] || vkr_fail "$((c1 - c0)) database connections while waiting: no passes"
+[ $((c1 - c0)) -ge 12 ] || { stalled; vkr_fail "$((c1 - c0)) database connections in $(($(date +%s) - w0))s of waiting: no passes"; }
 [ "$j1" = "$j0" ] || { plines "$pid" | tail -n $((j1 - j0)) >&2; vkr_fail "$((j1 - j0)) journal lines from passes with nothing to publish"; }
 vkr_in systemctl start viduzevazVKR-status.timer
 say "waiting mode: $((c1 - c0)) database connections, no journal line"
