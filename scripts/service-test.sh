@@ -370,9 +370,9 @@ say "40000 passages drained into 12 records at the default level ($(plines "$pid
 # connects too, waits meanwhile.
 vkr_in systemctl stop viduzevazVKR-status.timer viduzevazVKR-status.service
 connections() { sql "show global status like 'Connections'" | cut -f2; }
-# A pass opens several sessions: a dozen shows passes going on. The window is
-# at least 20 s (80 s emulated) and lasts until then, so that a slow moment of
-# the host is not taken for a stalled program.
+# A pass opens several sessions: a dozen shows passes going on. The window
+# lasts at least 20 s (80 s emulated), and longer until a dozen are seen, so
+# that a slow moment of the host is not taken for a stalled program.
 passes_seen() { [ $(($(connections) - c0)) -ge 12 ]; }
 # What the program and the server were doing, when the passes did not come.
 stalled() {
