@@ -569,29 +569,24 @@ TEST_F(HealthTest, DayBookRemakeRules) {
   EXPECT_EQ(bookEntries().find("2025-03-13"), std::string::npos) << bookEntries();
   EXPECT_EQ(bookEntries().find("2025-03-14"), std::string::npos) << bookEntries();
 
-  // A place another account can write: read, never written, and said.
+  // A place the run must not write: read, never written, and said.
+  auto refused = [&](const char *place) {
+    ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
+    EXPECT_EQ(estados(r.out), "pista 2 leituras invalidas") << place;
+    EXPECT_EQ(r.err, "viduzevazVKR-status: livro dos dias " + BOOK +
+                         " nao gravado: outra conta pode gravar nele; os dias que faltam nele "
+                         "vem do banco de dados\n")
+        << place;
+    EXPECT_TRUE(std::filesystem::is_empty(BOOK)) << "written in " << place;
+  };
   sql("update faixas set DISTANCIA = 300 where id = 1");
   freshBook();
   ASSERT_EQ(chmod(BOOK.c_str(), 0777), 0);
-  {
-    ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
-    EXPECT_EQ(estados(r.out), "pista 2 leituras invalidas");
-    EXPECT_EQ(r.err, "viduzevazVKR-status: livro dos dias " + BOOK +
-                         " nao gravado: outra conta pode gravar nele; os dias que faltam nele "
-                         "vem do banco de dados\n");
-    EXPECT_TRUE(std::filesystem::is_empty(BOOK)) << "written in a place others can write";
-  }
-  // Another account's own place: read, never written, and said...
+  refused("a place others can write");
+  // Another account's own place, likewise...
   ASSERT_EQ(chmod(BOOK.c_str(), 0755), 0);
   ASSERT_EQ(chown(BOOK.c_str(), 65534, 65534), 0);
-  {
-    ::Run r = runStatusTool(NOW, {"--check", "--no-service-check", "--livro", BOOK});
-    EXPECT_EQ(estados(r.out), "pista 2 leituras invalidas");
-    EXPECT_EQ(r.err, "viduzevazVKR-status: livro dos dias " + BOOK +
-                         " nao gravado: outra conta pode gravar nele; os dias que faltam nele "
-                         "vem do banco de dados\n");
-    EXPECT_TRUE(std::filesystem::is_empty(BOOK)) << "written in another account's place";
-  }
+  refused("another account's place");
   ASSERT_EQ(chown(BOOK.c_str(), 0, 0), 0);
   // ...but at the compiled place, the metrics service's own book, a root run
   // has nothing to mend: read, never written, and nothing said.
